@@ -1,0 +1,16 @@
+#!/bin/sh
+# Installs what the build and the tests need on a Debian 12 machine (run as root).
+set -eu
+packages="cmake ninja-build g++ ccache pkg-config clang clang-format clang-tidy libclang-rt-14-dev
+  libgtest-dev libgmock-dev libbenchmark-dev qt6-base-dev qt6-qpa-plugins
+  xvfb xauth xdotool x11-utils util-linux passwd"
+missing=""
+for p in $packages; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
+done
+if [ -n "$missing" ]; then
+    SUDO=""
+    [ "$(id -u)" -eq 0 ] || SUDO="sudo"
+    $SUDO apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends $missing
+fi

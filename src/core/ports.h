@@ -1,0 +1,133 @@
+#pragma once
+// The small interfaces through which the core acts on the world. Adapters bind them to Qt,
+// termios and the console; tests bind them to fakes. Nothing in the core reads a clock, opens a
+// descriptor or sleeps on its own.
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+namespace mvs {
+
+/// Bytes on a wire or in a file, one char per byte: never UTF-8 text.
+using Bytes = std::string;
+
+using SteadyTime = std::chrono::steady_clock::time_point;
+using WallTime = std::chrono::system_clock::time_point;
+
+class Clock {
+public:
+    virtual ~Clock() = default;
+    /// Wall time, only for the time stamps of log lines.
+    [[nodiscard]] virtual WallTime wallNow() const = 0;
+    /// Steady time for every duration (command expiry, the status repeat window), so that a
+    /// change of the system clock neither expires every command nor silences a status.
+    [[nodiscard]] virtual SteadyTime steadyNow() const = 0;
+};
+
+/// Whole seconds from `from` to `to`, counted as the second boundaries crossed (not rounded):
+/// 10:00:00.9 to 10:00:01.0 is one second, 10:00:00.0 to 10:00:00.9 none. Negative when `to`
+/// lies before `from`.
+inline std::int64_t wholeSecondsBetween(SteadyTime from, SteadyTime to) {
+    using std::chrono::floor;
+    using std::chrono::seconds;
+    return (floor<seconds>(to.time_since_epoch()) - floor<seconds>(from.time_since_epoch()))
+        .count();
+}
+
+/// A repeating timer. The engine owns the tick handlers; the Qt adapter calls them when its
+/// QTimer fires, a test calls them directly.
+class Timer {
+public:
+    virtual ~Timer() = default;
+    /// Sets the interval in milliseconds; on an enabled timer the countdown starts again.
+    virtual void setInterval(int milliseconds) = 0;
+    [[nodiscard]] virtual int interval() const = 0;
+    /// Enabling a disabled timer starts a fresh countdown; enabling an enabled one changes nothing.
+    virtual void setEnabled(bool enabled) = 0;
+    [[nodiscard]] virtual bool isEnabled() const = 0;
+};
+
+/// Socket states as the server link reads them.
+enum SocketState : int {
+    kSocketClosed = 0,
+    kSocketOpen = 1,
+    kSocketListening = 2,
+    kSocketConnectionPending = 3,
+    kSocketResolvingHost = 4,
+    kSocketHostResolved = 5,
+    kSocketConnecting = 6,
+    kSocketConnected = 7,
+    kSocketPeerClosing = 8,
+    kSocketError = 9,
+};
+
+/// One TCP client connection. Its events enter the engine as calls (connect, data arrival,
+/// close by the peer, error with number and description); an adapter never raises them from
+/// inside one of these calls.
+class Socket {
+public:
+    virtual ~Socket() = default;
+    [[nodiscard]] virtual int state() const = 0;
+    /// Starts an asynchronous connect that ends in a connect or an error event. Returns the
+    /// description of the failure when the attempt cannot even be started.
+    virtual std::optional<std::string> connectTo(const std::string& host, int port) = 0;
+    virtual void close() = 0;
+    virtual void send(const Bytes& data) = 0;
+    [[nodiscard]] virtual Bytes readAll() = 0;
+    /// Bytes handed to send() that the peer has not taken yet.
+    [[nodiscard]] virtual std::size_t pendingSendBytes() const = 0;
+};
+
+/// The one error type of the serial port; what() is the system's message text.
+class SerialError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+/// The serial port operations the gateway uses. Every failure throws SerialError.
+class SerialPort {
+public:
+    virtual ~SerialPort() = default;
+    virtual void CommOpen(const std::string& device, const std::string& settings) = 0;
+    virtual void CommClose() = 0;
+    [[nodiscard]] virtual bool CommIsOpen() const = 0;
+    [[nodiscard]] virtual int CommInCount() = 0;
+    [[nodiscard]] virtual Bytes CommRead() = 0;
+    /// Writes every byte or throws; a write cut short by the 2 s bound throws too.
+    virtual void CommWrite(const Bytes& data) = 0;
+};
+
+/// System sounds.
+enum class Beep : std::uint8_t { Exclamation = 0x30, Information = 0x40 };
+
+/// The status bar panels, by key.
+enum class Panel : std::uint8_t { Net, Net2, Com, Channel };
+
+/// Where log lines go: "<ERROR> name (description)" and the like, without time stamp.
+class LogSink {
+public:
+    virtual ~LogSink() = default;
+    virtual void addText1(const std::string& text) = 0;
+};
+
+/// What the radio parser and the command stack need from the gateway around them.
+class RadioHost : public LogSink {
+public:
+    /// Hands one source message (fleet, unit id, type, data) to the server link.
+    virtual void InputString(const Bytes& sourceMessage, bool toEmail) = 0;
+    virtual void beep(Beep kind) = 0;
+    virtual void setPanelText(Panel panel, const std::string& text) = 0;
+};
+
+/// Receives the radio's response frames (frames whose first character is a digit).
+class RadioResponseHandler {
+public:
+    virtual ~RadioResponseHandler() = default;
+    virtual void onRadioResponse(const Bytes& frame) = 0;
+};
+
+}  // namespace mvs
