@@ -1,5 +1,6 @@
 // Commands from the servers onto the stack: the optional header, the addressed unit, the slot.
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <string_view>
@@ -31,12 +32,9 @@ constexpr std::array<AddressRule, 4> kAddressRules{{
 
 bool matches(const AddressRule& rule, const Bytes& command) {
     const Bytes code = mid(command, 2, rule.codes[0].size());
-    for (const auto candidate : rule.codes) {
-        if (!candidate.empty() && code == candidate) {
-            return true;
-        }
-    }
-    return false;
+    return std::ranges::any_of(rule.codes, [&code](std::string_view candidate) {
+        return !candidate.empty() && code == candidate;
+    });
 }
 
 }  // namespace

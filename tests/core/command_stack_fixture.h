@@ -40,6 +40,11 @@ inline Bytes radioFrame(std::string_view text) {
     return '\x02' + Bytes(text) + '\x03';
 }
 
+/// SOH followed by text: the start of a server payload with a header.
+inline Bytes withSoh(std::string_view text) {
+    return '\x01' + Bytes(text);
+}
+
 /// A version-1 command for fleet 100, unit 1000.
 inline const Bytes kUnitCommand = radioFrame("F1001000hello");
 

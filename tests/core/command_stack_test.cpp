@@ -351,32 +351,14 @@ TEST_P(AckReport, NamesFleetUnitAndTheServersNumber) {
 INSTANTIATE_TEST_SUITE_P(
     Entries, AckReport,
     ::testing::Values(
-        ReportCase{"AckNumber3",
-                   "\x01"
-                   "12,3," +
-                       kUnitCommand,
-                   0,
-                   {{"100,1000,ACK3", false}}},
+        ReportCase{"AckNumber3", withSoh("12,3,") + kUnitCommand, 0, {{"100,1000,ACK3", false}}},
         ReportCase{"NoHeader", kUnitCommand, 0, {{"100,1000,ACK", false}}},
-        ReportCase{"AckNumber0",
-                   "\x01"
-                   "12,0," +
-                       kUnitCommand,
-                   0,
-                   {{"100,1000,ACK", false}}},
-        ReportCase{"NegativeAckNumber",
-                   "\x01"
-                   "12,-4," +
-                       kUnitCommand,
-                   0,
-                   {{"100,1000,ACK", false}}},
+        ReportCase{"AckNumber0", withSoh("12,0,") + kUnitCommand, 0, {{"100,1000,ACK", false}}},
+        ReportCase{
+            "NegativeAckNumber", withSoh("12,-4,") + kUnitCommand, 0, {{"100,1000,ACK", false}}},
         ReportCase{"Version2HasNoFleet", radioFrame("gFABC123text"), 0, {{",ABC123,ACK", false}}},
-        ReportCase{"FromTheEmailServer",
-                   "\x01"
-                   "1,27," +
-                       kUnitCommand,
-                   1,
-                   {{"100,1000,ACK27", true}}},
+        ReportCase{
+            "FromTheEmailServer", withSoh("1,27,") + kUnitCommand, 1, {{"100,1000,ACK27", true}}},
         ReportCase{"UnaddressedCommand", radioFrame("f1001000hello"), 0, {}}),
     CaseName{});
 
