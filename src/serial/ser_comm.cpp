@@ -1,0 +1,287 @@
+#include "serial/ser_comm.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <system_error>
+#include <utility>
+
+#include "serial/line_settings.h"
+
+namespace mvs {
+namespace {
+
+using std::chrono::milliseconds;
+using std::chrono::steady_clock;
+
+/// One call of CommRead takes at most this much; the rest waits for the next call.
+constexpr std::size_t kReadLimit = 1 << 20;
+
+/// The system's own text for an error number.
+std::string SystemErrorText(int code) {
+    return std::generic_category().message(code);
+}
+
+[[noreturn]] void throwSystemError(int code) {
+    throw SerialError(SystemErrorText(code));
+}
+
+std::string describeBound(milliseconds bound) {
+    if (bound.count() % 1000 == 0) {
+        return std::to_string(bound.count() / 1000) + " s";
+    }
+    return std::to_string(bound.count()) + " ms";
+}
+
+/// Throws when the line has hung up: a USB adapter pulled out, the far side of a
+/// pseudo-terminal closed.
+void throwIfHungUp(int fd) {
+    pollfd watch{fd, POLLIN, 0};
+    int ready = 0;
+    do {
+        ready = ::poll(&watch, 1, 0);
+    } while (ready < 0 && errno == EINTR);
+    if (ready < 0) {
+        throwSystemError(errno);
+    }
+    if (ready > 0 && (watch.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+        throwSystemError(EIO);
+    }
+}
+
+/// EAGAIN and EWOULDBLOCK are one number on Linux, two on some other systems.
+bool wouldBlock(int error) {
+#if EAGAIN == EWOULDBLOCK
+    return error == EAGAIN;
+#else
+    return error == EAGAIN || error == EWOULDBLOCK;
+#endif
+}
+
+/// A driver's queue count as the 16-bit figure callers work with.
+int count16(int count) {
+    if (count > 32767) {
+        throw SerialError("Overflow");
+    }
+    return count;
+}
+
+}  // namespace
+
+serCOMM::serCOMM(milliseconds writeBound) : writeBound_(writeBound) {}
+
+serCOMM::~serCOMM() {
+    closePort();
+}
+
+void serCOMM::CommOpen(const std::string& device, const std::string& settings) {
+    if (port_.valid()) {
+        throw SerialError("Port already open");
+    }
+    // Non-blocking, so that neither the open (waiting for a carrier) nor a read ever waits.
+    UniqueFd fd(::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+    if (!fd.valid()) {
+        throwSystemError(errno);
+    }
+    // The lock keeps out a second gateway even when it runs as root, which TIOCEXCL does not;
+    // TIOCEXCL keeps out every other program that opens the line without locking it.
+    if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        throwSystemError(error == EWOULDBLOCK ? EBUSY : error);
+    }
+    if (::ioctl(fd.get(), TIOCEXCL) != 0) {
+        throwSystemError(errno);
+    }
+    try {
+        ::tcflush(fd.get(), TCIOFLUSH);
+        configure(fd.get(), settings);
+    } catch (...) {
+        // A pseudo-terminal's exclusive flag outlives the descriptor: clear it for the next try.
+        ::ioctl(fd.get(), TIOCNXCL);
+        throw;
+    }
+    port_ = std::move(fd);
+    raiseModemLines();
+}
+
+void serCOMM::CommSet(const std::string& settings) {
+    configure(descriptor(), settings);
+}
+
+void serCOMM::CommClose() {
+    closePort();
+}
+
+void serCOMM::closePort() noexcept {
+    if (!port_.valid()) {
+        return;
+    }
+    ::tcflush(port_.get(), TCIOFLUSH);
+    ::ioctl(port_.get(), TIOCNXCL);
+    port_.reset();  // also releases the lock
+}
+
+void serCOMM::CommFlush() {
+    if (port_.valid()) {
+        ::tcflush(port_.get(), TCIOFLUSH);
+    }
+}
+
+int serCOMM::CommInCount() {
+    const int fd = descriptor();
+    int count = 0;
+    if (::ioctl(fd, FIONREAD, &count) != 0) {
+        throwSystemError(errno);
+    }
+    if (count == 0) {
+        throwIfHungUp(fd);
+    }
+    return count16(count);
+}
+
+int serCOMM::CommOutCount() {
+    const int fd = descriptor();
+    int count = 0;
+    if (::ioctl(fd, TIOCOUTQ, &count) != 0) {
+        throwSystemError(errno);
+    }
+    return count16(count);
+}
+
+Bytes serCOMM::CommRead() {
+    const int fd = descriptor();
+    Bytes data;
+    std::array<char, 4096> buffer{};
+    while (data.size() < kReadLimit) {
+        const ssize_t got = ::read(fd, buffer.data(), buffer.size());
+        if (got > 0) {
+            data.append(buffer.data(), static_cast<std::size_t>(got));
+            continue;
+        }
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0 && wouldBlock(errno)) {
+            break;  // the queue is empty
+        }
+        // End of file (a line that has hung up) or a failure. Bytes taken before it are still
+        // handed over; the next call meets the same condition and reports it.
+        if (!data.empty()) {
+            break;
+        }
+        throwSystemError(got == 0 ? EIO : errno);
+    }
+    return data;
+}
+
+void serCOMM::CommWrite(const Bytes& data) {
+    const int fd = descriptor();
+    const auto deadline = steady_clock::now() + writeBound_;
+    std::size_t written = 0;
+    while (written < data.size()) {
+        const ssize_t put = ::write(fd, data.data() + written, data.size() - written);
+        if (put > 0) {
+            written += static_cast<std::size_t>(put);
+            continue;
+        }
+        if (put < 0 && errno == EINTR) {
+            continue;
+        }
+        if (put < 0 && !wouldBlock(errno)) {
+            throwSystemError(errno);
+        }
+        // The driver's queue is full: wait for room, but not beyond the bound.
+        const auto left = std::chrono::ceil<milliseconds>(deadline - steady_clock::now());
+        if (left <= milliseconds::zero()) {
+            throw SerialError("Write timed out after " + describeBound(writeBound_) + ": " +
+                              std::to_string(written) + " of " + std::to_string(data.size()) +
+                              " bytes written");
+        }
+        pollfd watch{fd, POLLOUT, 0};
+        const int ready = ::poll(&watch, 1, static_cast<int>(left.count()));
+        if (ready < 0 && errno != EINTR) {
+            throwSystemError(errno);
+        }
+        if (ready > 0 && (watch.revents & POLLOUT) == 0) {
+            throwSystemError(EIO);  // hung up or in error, with no room to come
+        }
+    }
+}
+
+bool serCOMM::CommGetLine(int lineMask) {
+    int status = 0;
+    if (!port_.valid() || ::ioctl(port_.get(), TIOCMGET, &status) != 0) {
+        return false;
+    }
+    int wanted = 0;
+    wanted |= (lineMask & kLineCts) != 0 ? TIOCM_CTS : 0;
+    wanted |= (lineMask & kLineDsr) != 0 ? TIOCM_DSR : 0;
+    wanted |= (lineMask & kLineRing) != 0 ? TIOCM_RNG : 0;
+    wanted |= (lineMask & kLineCarrier) != 0 ? TIOCM_CAR : 0;
+    return (status & wanted) != 0;
+}
+
+void serCOMM::CommSetLine(int line, bool state) {
+    if (!port_.valid()) {
+        return;
+    }
+    // Best effort, as for the modem lines at open: a driver without the line refuses quietly.
+    if (line == kSetBreak) {
+        ::ioctl(port_.get(), state ? TIOCSBRK : TIOCCBRK);
+        return;
+    }
+    int bits = 0;
+    if (line == kSetDtr) {
+        bits = TIOCM_DTR;
+    } else if (line == kSetRts) {
+        bits = TIOCM_RTS;
+    } else {
+        return;
+    }
+    ::ioctl(port_.get(), state ? TIOCMBIS : TIOCMBIC, &bits);
+}
+
+int serCOMM::descriptor() const {
+    if (!port_.valid()) {
+        throwSystemError(EBADF);  // what a call on a closed descriptor gets from the system
+    }
+    return port_.get();
+}
+
+std::string serCOMM::enumeratePorts(const DeviceRoots& roots) {
+    return uartPortMap(roots);
+}
+
+void serCOMM::configure(int fd, const std::string& settings) {
+    termios previous{};
+    if (::tcgetattr(fd, &previous) != 0) {
+        throwSystemError(errno);
+    }
+    const LineSettings line = parseLineSettings(settings);
+    termios wanted = previous;
+    applyLineSettings(wanted, line);
+    if (::tcsetattr(fd, TCSANOW, &wanted) != 0) {
+        throwSystemError(errno);
+    }
+    // A driver that cannot run the rate picks the nearest one it can and says so here.
+    termios actual{};
+    if (::tcgetattr(fd, &actual) == 0 && cfgetospeed(&actual) != cfgetospeed(&wanted)) {
+        ::tcsetattr(fd, TCSANOW, &previous);
+        throw SerialError("Baud rate " + std::to_string(line.baudRate) +
+                          " is not supported by the device");
+    }
+}
+
+void serCOMM::raiseModemLines() {
+    // A pseudo-terminal has no modem lines and refuses; a real port raises them.
+    int bits = TIOCM_DTR | TIOCM_RTS;
+    ::ioctl(port_.get(), TIOCMBIS, &bits);
+}
+
+}  // namespace mvs

@@ -1,0 +1,78 @@
+#pragma once
+// serCOMM: one serial port over POSIX termios, opened for exclusive use as an 8-bit raw line.
+
+#include <chrono>
+#include <string>
+
+#include "core/ports.h"
+#include "serial/serial_devices.h"
+#include "serial/unique_fd.h"
+
+namespace mvs {
+
+class serCOMM : public SerialPort {
+public:
+    /// Modem status lines for CommGetLine; several may be or-ed together.
+    static constexpr int kLineCts = 0x10;
+    static constexpr int kLineDsr = 0x20;
+    static constexpr int kLineRing = 0x40;
+    static constexpr int kLineCarrier = 0x80;
+    /// Output lines for CommSetLine.
+    static constexpr int kSetBreak = 1;
+    static constexpr int kSetDtr = 2;
+    static constexpr int kSetRts = 3;
+
+    static constexpr std::chrono::milliseconds kWriteBound{2000};
+
+    /// `writeBound` is the longest a CommWrite may take in all.
+    explicit serCOMM(std::chrono::milliseconds writeBound = kWriteBound);
+    serCOMM(const serCOMM&) = delete;
+    serCOMM& operator=(const serCOMM&) = delete;
+    serCOMM(serCOMM&&) = delete;
+    serCOMM& operator=(serCOMM&&) = delete;
+    /// Closes the port when it is open.
+    ~serCOMM() override;
+
+    /// Opens `device` for this object alone, purges both directions, applies `settings` and
+    /// raises DTR and RTS. Throws "Port already open" when the object is open (the open port is
+    /// left alone); any other failure leaves the object closed and ready for another try.
+    void CommOpen(const std::string& device, const std::string& settings) override;
+    /// Applies a settings text to the open port; on failure the line keeps its settings.
+    void CommSet(const std::string& settings);
+    /// Purges both directions and closes; nothing when closed.
+    void CommClose() override;
+    /// Discards everything queued in both directions; nothing when closed.
+    void CommFlush();
+    [[nodiscard]] bool CommIsOpen() const override { return port_.valid(); }
+    /// Bytes waiting to be read; throws when the device has gone.
+    [[nodiscard]] int CommInCount() override;
+    /// Bytes written but not yet sent by the driver.
+    [[nodiscard]] int CommOutCount();
+    /// Every byte waiting at this moment, empty when there is none; never waits. Throws when
+    /// the device has gone.
+    [[nodiscard]] Bytes CommRead() override;
+    /// Writes every byte within the write bound, or throws: a write cut short by the bound
+    /// says how much of it went out.
+    void CommWrite(const Bytes& data) override;
+    /// True when any of the modem status lines in `lineMask` is on; false when the driver
+    /// cannot tell (a pseudo-terminal has no modem lines).
+    [[nodiscard]] bool CommGetLine(int lineMask);
+    /// Sets or clears break, DTR or RTS, as far as the driver allows.
+    void CommSetLine(int line, bool state);
+
+    /// 255 characters: character i is code 1 when the port that COM i stands for
+    /// (/dev/ttyS<i-1>) exists with a UART behind it, else code 0.
+    static std::string enumeratePorts(const DeviceRoots& roots = {});
+
+private:
+    /// The open port's descriptor; throws when the port is closed.
+    [[nodiscard]] int descriptor() const;
+    void closePort() noexcept;
+    static void configure(int fd, const std::string& settings);
+    void raiseModemLines();
+
+    std::chrono::milliseconds writeBound_;
+    UniqueFd port_;
+};
+
+}  // namespace mvs

@@ -1,0 +1,145 @@
+#pragma once
+// A pseudo-terminal for the serial tests: the port under test opens the slave by name, the test
+// plays the radio on the master. Every wait has a deadline.
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "core/ports.h"
+#include "serial/unique_fd.h"
+
+namespace mvs::test {
+
+using namespace std::chrono_literals;
+using std::chrono::milliseconds;
+using std::chrono::steady_clock;
+
+inline int millisecondsLeft(steady_clock::time_point deadline) {
+    const auto left = std::chrono::ceil<milliseconds>(deadline - steady_clock::now());
+    return left.count() > 0 ? static_cast<int>(left.count()) : 0;
+}
+
+/// Waits until `condition` holds, checking every millisecond; false when the time runs out.
+template <class Condition>
+bool waitUntil(Condition condition, milliseconds timeout = 5s) {
+    const auto deadline = steady_clock::now() + timeout;
+    while (!condition()) {
+        if (steady_clock::now() >= deadline) {
+            return false;
+        }
+        ::poll(nullptr, 0, 1);
+    }
+    return true;
+}
+
+class Pty {
+public:
+    Pty() {
+        int master = -1;
+        int slave = -1;
+        if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
+            throw std::runtime_error(std::string("openpty: ") + std::strerror(errno));
+        }
+        master_.reset(master);
+        slave_.reset(slave);
+        std::array<char, 256> name{};
+        if (::ttyname_r(slave, name.data(), name.size()) != 0) {
+            throw std::runtime_error("ttyname_r failed");
+        }
+        name_ = name.data();
+        ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
+    }
+
+    [[nodiscard]] const std::string& name() const { return name_; }
+    [[nodiscard]] int master() const { return master_.get(); }
+    /// The test's own descriptor of the slave: kept open so the line lives on between opens
+    /// of the port, and used to look at the line's settings and queue.
+    [[nodiscard]] int slave() const { return slave_.get(); }
+
+    /// The far end goes away, as a USB adapter does when pulled out.
+    void closeMaster() { master_.reset(); }
+
+    [[nodiscard]] termios slaveTermios() const {
+        termios tio{};
+        if (::tcgetattr(slave(), &tio) != 0) {
+            throw std::runtime_error(std::string("tcgetattr: ") + std::strerror(errno));
+        }
+        return tio;
+    }
+    void setSlaveTermios(const termios& tio) const { ::tcsetattr(slave(), TCSANOW, &tio); }
+
+    /// Bytes waiting on the slave side, to be read by whoever holds the slave.
+    [[nodiscard]] int slaveInCount() const {
+        int count = -1;
+        ::ioctl(slave(), FIONREAD, &count);
+        return count;
+    }
+
+    /// Sends bytes from the far end, waiting for room with a deadline.
+    void send(std::string_view data, milliseconds timeout = 5s) const {
+        const auto deadline = steady_clock::now() + timeout;
+        while (!data.empty()) {
+            const ssize_t put = ::write(master(), data.data(), data.size());
+            if (put > 0) {
+                data.remove_prefix(static_cast<std::size_t>(put));
+                continue;
+            }
+            if (put < 0 && errno != EAGAIN && errno != EINTR) {
+                throw std::runtime_error(std::string("write: ") + std::strerror(errno));
+            }
+            pollfd watch{master(), POLLOUT, 0};
+            if (::poll(&watch, 1, millisecondsLeft(deadline)) == 0) {
+                throw std::runtime_error("the far end could not send in time");
+            }
+        }
+    }
+
+    /// What the far end receives: up to `count` bytes, or fewer when the time runs out.
+    [[nodiscard]] Bytes receive(std::size_t count, milliseconds timeout = 5s) const {
+        const auto deadline = steady_clock::now() + timeout;
+        Bytes data;
+        std::array<char, 4096> buffer{};
+        while (data.size() < count) {
+            const ssize_t got =
+                ::read(master(), buffer.data(), std::min(buffer.size(), count - data.size()));
+            if (got > 0) {
+                data.append(buffer.data(), static_cast<std::size_t>(got));
+                continue;
+            }
+            pollfd watch{master(), POLLIN, 0};
+            if (::poll(&watch, 1, millisecondsLeft(deadline)) == 0) {
+                break;
+            }
+        }
+        return data;
+    }
+
+private:
+    UniqueFd master_;
+    UniqueFd slave_;
+    std::string name_;
+};
+
+/// Every byte value once, 0x00 to 0xFF: control characters, XON/XOFF, CR/LF, DEL and 8-bit.
+inline Bytes everyByteValue() {
+    Bytes bytes;
+    for (int value = 0; value < 256; ++value) {
+        bytes.push_back(static_cast<char>(value));
+    }
+    return bytes;
+}
+
+}  // namespace mvs::test

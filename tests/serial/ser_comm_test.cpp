@@ -1,0 +1,250 @@
+#include "serial/ser_comm.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <thread>
+
+#include "serial/pty.h"
+
+namespace mvs {
+namespace {
+
+using test::Pty;
+using test::waitUntil;
+using ::testing::MatchesRegex;
+using namespace std::chrono_literals;
+
+/// What the port reads until `count` bytes have come or the time runs out.
+Bytes readFromPort(serCOMM& port, std::size_t count, std::chrono::milliseconds timeout = 5s) {
+    Bytes data;
+    waitUntil(
+        [&] {
+            data += port.CommRead();
+            return data.size() >= count;
+        },
+        timeout);
+    return data;
+}
+
+/// The text of the SerialError that `call` throws; nullopt when it throws none.
+std::optional<std::string> errorOf(const std::function<void()>& call) {
+    try {
+        call();
+    } catch (const SerialError& error) {
+        return error.what();
+    }
+    return std::nullopt;
+}
+
+class SerCommTest : public ::testing::Test {
+protected:
+    Pty pty;
+    serCOMM port;
+};
+
+TEST_F(SerCommTest, CarriesEveryByteValueBothWays) {
+    port.CommOpen(pty.name(), "9600,n,8,2");
+    const Bytes bytes = test::everyByteValue();
+
+    pty.send(bytes);
+    EXPECT_EQ(readFromPort(port, bytes.size()), bytes);
+
+    port.CommWrite(bytes);
+    EXPECT_EQ(pty.receive(bytes.size()), bytes);
+}
+
+TEST_F(SerCommTest, ReadWithNothingWaitingReturnsEmptyAtOnce) {
+    port.CommOpen(pty.name(), "9600");
+    EXPECT_EQ(port.CommInCount(), 0);
+    EXPECT_EQ(port.CommRead(), "");
+}
+
+TEST_F(SerCommTest, OneReadTakesEverythingWaiting) {
+    port.CommOpen(pty.name(), "9600");
+    const Bytes frame(4000, '\x02');
+    pty.send(frame);
+    ASSERT_TRUE(waitUntil([&] { return port.CommInCount() == 4000; }));
+
+    EXPECT_EQ(port.CommRead(), frame);
+    EXPECT_EQ(port.CommInCount(), 0);
+}
+
+TEST_F(SerCommTest, OpenAndCloseDiscardWhatWasWaiting) {
+    termios quiet = pty.slaveTermios();
+    cfmakeraw(&quiet);  // no echo of the stale bytes back to the far end
+    pty.setSlaveTermios(quiet);
+    pty.send("stale");
+    ASSERT_TRUE(waitUntil([&] { return pty.slaveInCount() == 5; }));
+
+    port.CommOpen(pty.name(), "9600");
+    EXPECT_EQ(port.CommInCount(), 0);
+
+    pty.send("unread");
+    ASSERT_TRUE(waitUntil([&] { return pty.slaveInCount() == 6; }));
+    port.CommClose();
+    EXPECT_EQ(pty.slaveInCount(), 0);
+}
+
+TEST_F(SerCommTest, ASecondOpenOfTheDeviceIsRefusedAndTheFirstKeepsWorking) {
+    port.CommOpen(pty.name(), "9600");
+    serCOMM second;
+
+    EXPECT_EQ(errorOf([&] { second.CommOpen(pty.name(), "9600"); }), "Device or resource busy");
+    EXPECT_FALSE(second.CommIsOpen());
+
+    pty.send("\x02hello\x03");
+    EXPECT_EQ(readFromPort(port, 7), "\x02hello\x03");
+    port.CommWrite("ok");
+    EXPECT_EQ(pty.receive(2), "ok");
+
+    port.CommClose();
+    second.CommOpen(pty.name(), "9600");
+    EXPECT_TRUE(second.CommIsOpen());
+}
+
+TEST_F(SerCommTest, DestroyingAnOpenObjectReleasesThePort) {
+    {
+        serCOMM first;
+        first.CommOpen(pty.name(), "9600");
+    }
+    port.CommOpen(pty.name(), "9600");
+    EXPECT_TRUE(port.CommIsOpen());
+}
+
+TEST_F(SerCommTest, AMissingDeviceRaisesTheSystemTextAndTheObjectStaysReusable) {
+    EXPECT_EQ(errorOf([&] { port.CommOpen("/dev/no-such-serial-port", "9600"); }),
+              "No such file or directory");
+    EXPECT_FALSE(port.CommIsOpen());
+
+    port.CommOpen(pty.name(), "9600");
+    EXPECT_TRUE(port.CommIsOpen());
+}
+
+TEST_F(SerCommTest, ADeviceThatIsNoSerialLineIsRefused) {
+    EXPECT_EQ(errorOf([&] { port.CommOpen("/dev/null", "9600"); }),
+              "Inappropriate ioctl for device");
+    EXPECT_FALSE(port.CommIsOpen());
+}
+
+TEST_F(SerCommTest, OpeningAnOpenObjectRaisesAndLeavesBothPortsAlone) {
+    port.CommOpen(pty.name(), "9600");
+    Pty other;
+
+    EXPECT_EQ(errorOf([&] { port.CommOpen(other.name(), "19200"); }), "Port already open");
+
+    pty.send("still here");
+    EXPECT_EQ(readFromPort(port, 10), "still here");
+    serCOMM third;
+    third.CommOpen(other.name(), "9600");  // the other device was not touched
+    EXPECT_TRUE(third.CommIsOpen());
+}
+
+TEST_F(SerCommTest, AClosedObjectRefusesIoAndClosesQuietly) {
+    port.CommClose();
+    EXPECT_FALSE(port.CommIsOpen());
+    EXPECT_EQ(errorOf([&] { (void)port.CommInCount(); }), "Bad file descriptor");
+    EXPECT_EQ(errorOf([&] { (void)port.CommRead(); }), "Bad file descriptor");
+    EXPECT_EQ(errorOf([&] { port.CommWrite("x"); }), "Bad file descriptor");
+}
+
+TEST_F(SerCommTest, AWriteLargerThanTheDriverQueueCompletesWhileTheFarEndReads) {
+    serCOMM patient(10s);
+    patient.CommOpen(pty.name(), "9600");
+    Bytes data(1 << 20, '\0');
+    for (std::size_t i = 0; i < data.size(); ++i) {
+        data[i] = static_cast<char>(i * 7);
+    }
+
+    Bytes received;
+    std::thread farEnd([&] { received = pty.receive(data.size(), 20s); });
+    patient.CommWrite(data);
+    farEnd.join();
+    EXPECT_TRUE(received == data) << received.size() << " of " << data.size() << " bytes";
+}
+
+TEST_F(SerCommTest, AWriteCutShortByTheBoundThrowsAndSaysHowMuchWentOut) {
+    serCOMM hurried(50ms);
+    hurried.CommOpen(pty.name(), "9600");
+    const Bytes data(1 << 20, 'x');
+
+    const auto start = std::chrono::steady_clock::now();
+    const auto error = errorOf([&] { hurried.CommWrite(data); });
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+
+    ASSERT_TRUE(error.has_value()) << "the far end read nothing, yet the write succeeded";
+    EXPECT_THAT(*error,
+                MatchesRegex("Write timed out after 50 ms: [0-9]+ of 1048576 bytes written"));
+    EXPECT_GE(elapsed, 50ms);
+    const std::size_t written = std::stoul(error->substr(error->find(": ") + 2));
+    EXPECT_GT(written, 0U);
+    EXPECT_LT(written, data.size());
+    // What the far end gets is exactly what the message owned up to.
+    EXPECT_EQ(pty.receive(written + 1, 500ms).size(), written);
+}
+
+enum class PortCall : std::uint8_t { InCount, Read, Write };
+
+std::ostream& operator<<(std::ostream& out, PortCall call) {
+    switch (call) {
+        case PortCall::InCount:
+            return out << "CommInCount";
+        case PortCall::Read:
+            return out << "CommRead";
+        case PortCall::Write:
+            return out << "CommWrite";
+    }
+    return out;
+}
+
+class VanishedDeviceTest : public ::testing::TestWithParam<PortCall> {};
+
+// Closing the master of a pseudo-terminal hangs the slave up and removes its node, as the
+// kernel does for a USB adapter that is pulled out.
+TEST_P(VanishedDeviceTest, TheNextCallThrows) {
+    Pty pty;
+    serCOMM port;
+    port.CommOpen(pty.name(), "9600");
+    pty.closeMaster();
+
+    const auto error = errorOf([&] {
+        switch (GetParam()) {
+            case PortCall::InCount:
+                (void)port.CommInCount();
+                break;
+            case PortCall::Read:
+                (void)port.CommRead();
+                break;
+            case PortCall::Write:
+                port.CommWrite(
+                    "\x02"
+                    "command\x03");
+                break;
+        }
+    });
+    EXPECT_EQ(error, "Input/output error");
+
+    port.CommClose();
+    EXPECT_FALSE(port.CommIsOpen());
+}
+
+INSTANTIATE_TEST_SUITE_P(Calls, VanishedDeviceTest,
+                         ::testing::Values(PortCall::InCount, PortCall::Read, PortCall::Write));
+
+TEST(SerComm, ModemLinesAreBestEffortOnALineWithoutThem) {
+    Pty pty;
+    serCOMM port;
+    port.CommOpen(pty.name(), "9600");
+    EXPECT_FALSE(port.CommGetLine(serCOMM::kLineCts | serCOMM::kLineDsr));
+    port.CommSetLine(serCOMM::kSetDtr, false);
+    port.CommSetLine(serCOMM::kSetRts, true);
+    port.CommWrite("after");
+    EXPECT_EQ(pty.receive(5), "after");
+}
+
+}  // namespace
+}  // namespace mvs
