@@ -1,0 +1,55 @@
+#pragma once
+// A real TCP server on 127.0.0.1 for socket tests, driven from the test's event loop.
+
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <optional>
+
+#include "qt/event_loop_wait.h"
+
+namespace mvs::test {
+
+class LoopbackServer {
+public:
+    LoopbackServer() { listening_ = server_.listen(QHostAddress::LocalHost, 0); }
+
+    [[nodiscard]] bool isListening() const { return listening_; }
+    [[nodiscard]] int port() const { return server_.serverPort(); }
+
+    /// The next connection the server accepts, or null when none comes in time. The server
+    /// owns it.
+    QTcpSocket* accept() {
+        if (!waitUntil([this] { return server_.hasPendingConnections(); })) {
+            return nullptr;
+        }
+        return server_.nextPendingConnection();
+    }
+
+    /// A port on 127.0.0.1 on which nothing listens: taken from a server that is closed again.
+    static int refusingPort() {
+        QTcpServer probe;
+        if (!probe.listen(QHostAddress::LocalHost, 0)) {
+            return 0;
+        }
+        const int port = probe.serverPort();
+        probe.close();
+        return port;
+    }
+
+private:
+    QTcpServer server_;
+    bool listening_ = false;
+};
+
+/// Reads from `peer` until `count` bytes came or the deadline passed.
+inline QByteArray readExactly(QTcpSocket& peer, qsizetype count) {
+    QByteArray received;
+    waitUntil([&] {
+        received += peer.readAll();
+        return received.size() >= count;
+    });
+    return received;
+}
+
+}  // namespace mvs::test
