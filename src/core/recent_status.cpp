@@ -52,9 +52,10 @@ std::size_t RecentStatusList::addRecent(SteadyTime now, std::int32_t timeout) {
     if (free == recentStatus_.end()) {
         if (recentStatus_.size() > kRecentStatusLimit) {
             // Every slot is live: the unit seen longest ago gives way.
-            const auto oldest = std::min_element(
-                first, recentStatus_.end(),
-                [](const RecentStatus& a, const RecentStatus& b) { return a.lastSeen < b.lastSeen; });
+            const auto oldest = std::min_element(first, recentStatus_.end(),
+                                                 [](const RecentStatus& a, const RecentStatus& b) {
+                                                     return a.lastSeen < b.lastSeen;
+                                                 });
             return static_cast<std::size_t>(std::distance(recentStatus_.begin(), oldest));
         }
         recentStatus_.emplace_back();

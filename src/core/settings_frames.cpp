@@ -6,7 +6,8 @@ namespace mvs {
 namespace {
 
 // "R" and one character (the type), fleet, unit id, settings data.
-constexpr SettingsLayout kSettingsV1{.fleet = {3, 3}, .unit = {6, 4}, .type = {1, 2}, .dataFrom = 10};
+constexpr SettingsLayout kSettingsV1{
+    .fleet = {3, 3}, .unit = {6, 4}, .type = {1, 2}, .dataFrom = 10};
 // "g", "R" and one character (the type), unit id, settings data.
 constexpr SettingsLayout kSettingsV2{.fleet = {}, .unit = {4, 6}, .type = {2, 2}, .dataFrom = 10};
 
