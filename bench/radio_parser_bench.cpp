@@ -108,5 +108,29 @@ void BM_ProcessDataRealisticMix(benchmark::State& state) {
 }
 BENCHMARK(BM_ProcessDataRealisticMix);
 
+// The worst case of the repeat check: status frames from many units, all within the timeout,
+// so that every frame scans the whole recent status list.
+void BM_StatusFramesFromManyUnits(benchmark::State& state) {
+    const auto units = static_cast<int>(state.range(0));
+    std::vector<Bytes> frames;
+    for (int unit = 0; unit < units; ++unit) {
+        frames.push_back(framed("gE" + pad(unit, 6) + "000000" + pad(100 + unit % 2, 3)));
+    }
+    const Settings settings = Settings::defaults();
+    SteppingClock clock;
+    CountingHost host;
+    CountingResponses responses;
+    RadioParser parser(settings, clock, host, responses);
+    std::size_t next = 0;
+    for (auto _ : state) {
+        parser.ProcessData(frames[next]);
+        next = next + 1 == frames.size() ? 0 : next + 1;
+    }
+    benchmark::DoNotOptimize(host.sentBytes);
+    state.counters["frames/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_StatusFramesFromManyUnits)->Arg(100)->Arg(static_cast<int>(kRecentStatusLimit));
+
 }  // namespace
 }  // namespace mvs

@@ -37,7 +37,9 @@ void RadioParser::ProcessData(std::string_view text) {
             continue;
         }
         rxInFrame_ = false;
-        processFrame(rxFrame_);
+        // Handled from a copy, so that nothing a handler calls out to can change it underfoot.
+        const Bytes frame = rxFrame_;
+        processFrame(frame);
     }
 }
 
