@@ -13,6 +13,9 @@ constexpr std::array<std::string_view, 3> kNotYetAvailable = {"--headless", "--d
 
 constexpr std::string_view kSettingsFileName = "mvSource.ini";
 
+constexpr const char* kOneCommand =
+    "only one of --set-password, --show-settings, --version and --help may be given";
+
 struct Option {
     std::string_view name;
     std::optional<std::string> inlineValue;  ///< the part after '=' in --name=value
@@ -67,12 +70,13 @@ CommandLineResult parseCommandLine(const std::vector<std::string>& args) {
             if (!value || (*value != "primary" && *value != "email")) {
                 return fail("option --set-password needs primary or email");
             }
-            if (!setCommand(AppCommand::SetPassword)) {
-                return fail(
-                    "only one of --set-password, --show-settings, --version and --help "
-                    "may be given");
+            const std::size_t connection = *value == "primary" ? 0 : 1;
+            const bool otherTarget = commandGiven && line.command == AppCommand::SetPassword &&
+                                     line.passwordConnection != connection;
+            if (otherTarget || !setCommand(AppCommand::SetPassword)) {
+                return fail(kOneCommand);
             }
-            line.passwordConnection = *value == "primary" ? 0 : 1;
+            line.passwordConnection = connection;
         } else if (option.name == "--show-settings" || option.name == "--version" ||
                    option.name == "--help") {
             if (!takesNoValue()) {
@@ -82,9 +86,7 @@ CommandLineResult parseCommandLine(const std::vector<std::string>& args) {
                                        : option.name == "--version"     ? AppCommand::Version
                                                                         : AppCommand::Help;
             if (!setCommand(command)) {
-                return fail(
-                    "only one of --set-password, --show-settings, --version and --help "
-                    "may be given");
+                return fail(kOneCommand);
             }
         } else if (std::find(kNotYetAvailable.begin(), kNotYetAvailable.end(), option.name) !=
                    kNotYetAvailable.end()) {
