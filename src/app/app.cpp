@@ -49,7 +49,7 @@ std::string homeFolder() {
 std::filesystem::path settingsPathWithoutOption() {
     std::error_code error;
     const auto program = std::filesystem::read_symlink("/proc/self/exe", error);
-    const auto folder = error ? std::filesystem::current_path() : program.parent_path();
+    const auto folder = error ? std::filesystem::current_path(error) : program.parent_path();
     const bool writable = ::access(folder.c_str(), W_OK) == 0;
     const char* xdg = std::getenv("XDG_CONFIG_HOME");
     auto path = defaultSettingsPath(folder, writable, xdg != nullptr ? xdg : "", homeFolder());

@@ -16,7 +16,7 @@ namespace {
 
 constexpr std::size_t kBlockSize = 8;
 constexpr std::size_t kHexPerBlock = 2 * kBlockSize;
-const std::string kBlankBlock(kBlockSize, ' ');
+constexpr std::string_view kBlankBlock = "        ";  ///< eight spaces
 
 Bytes runDes(const Bytes& block, const Bytes& key, bool encipher) {
     if (block.size() != kBlockSize || key.size() != kBlockSize) {
@@ -130,7 +130,7 @@ std::string passwordSettingValue(std::string_view password, const PasswordKey& k
         block.resize(kBlockSize, ' ');
         Bytes cipher = Encrypt(block, key.bytes());
         if (cipher.size() != kBlockSize) {
-            cipher = kBlankBlock;
+            cipher = Bytes(kBlankBlock);
         }
         stored += StrToHex(cipher);
     }
@@ -169,7 +169,7 @@ std::string GetSettingPass(SettingsStore& store, const PasswordKey& key, std::st
         value.remove_prefix(piece.size());
         Bytes block = HexToStr(piece, store.log());
         if (block.size() != kBlockSize) {
-            block = kBlankBlock;
+            block = Bytes(kBlankBlock);
         }
         clear += Decrypt(block, key.bytes());
     }

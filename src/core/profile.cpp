@@ -20,6 +20,9 @@ namespace {
 constexpr std::string_view kProfileBlanks = " \t\r\v\f";
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 constexpr std::string_view kWrittenLineEnd = "\r\n";
+/// A settings file holds a few kilobytes; anything near this is not one (or is /dev/zero).
+constexpr std::size_t kMebibyte = std::size_t{1024} * 1024;
+constexpr std::size_t kMaxProfileFileSize = 16 * kMebibyte;
 
 std::string_view trimProfileBlanks(std::string_view text) {
     const auto first = text.find_first_not_of(kProfileBlanks);
@@ -140,7 +143,7 @@ void writeAll(int fd, std::string_view data, const std::filesystem::path& file) 
 std::filesystem::path replacedFile(const std::filesystem::path& file) {
     std::error_code error;
     if (std::filesystem::is_symlink(file, error)) {
-        const auto target = std::filesystem::weakly_canonical(file, error);
+        auto target = std::filesystem::weakly_canonical(file, error);
         if (!error) {
             return target;
         }
@@ -173,6 +176,10 @@ ProfileDocument ProfileDocument::load(const std::filesystem::path& file) {
             throw ProfileError(systemError("cannot read", file, errno));
         }
         text.append(chunk.data(), static_cast<std::size_t>(got));
+        if (text.size() > kMaxProfileFileSize) {
+            throw ProfileError("cannot read " + file.string() + ": larger than " +
+                               std::to_string(kMaxProfileFileSize / kMebibyte) + " MiB");
+        }
     }
     return fromText(text);
 }

@@ -92,6 +92,13 @@ TEST(ProfileRead, AFileThatCannotBeReadThrows) {
     EXPECT_THROW(readProfileString(dir / "folder.ini", "A", "k", ""), ProfileError);
 }
 
+TEST(ProfileRead, AFileFarTooLargeForSettingsIsRefused) {
+    TempDir dir;
+    writeFile(dir / "huge.ini", "[A]\r\nk=1\r\n");
+    std::filesystem::resize_file(dir / "huge.ini", std::uintmax_t{17} * 1024 * 1024);
+    EXPECT_THROW(readProfileString(dir / "huge.ini", "A", "k", ""), ProfileError);
+}
+
 struct WriteCase {
     const char* name;
     std::string before;
