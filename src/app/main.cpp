@@ -1,17 +1,19 @@
 // mvsource: command line entry of the gateway.
 
-#include <cstdio>
-#include <cstring>
+#include <exception>
+#include <iostream>
+#include <string>
+#include <vector>
 
-#include "core/version.h"
+#include "app/app.h"
+#include "core/command_line.h"
 
 int main(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--version") == 0) {
-            std::printf("%s\n", mvs::versionText().c_str());
-            return 0;
-        }
+    try {
+        const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+        return mvs::runMvsource(args);
+    } catch (const std::exception& error) {
+        std::cerr << "mvsource: " << error.what() << '\n';
+        return mvs::kExitFailure;
     }
-    std::fprintf(stderr, "mvsource: the gateway itself is not built yet\n");
-    return 1;
 }

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace mvs {
 
@@ -31,6 +32,8 @@ struct Settings {
     std::array<std::string, kStatusTableSize> statusText;
     std::array<bool, kStatusTableSize> statusHigh{};
 
+    bool operator==(const Settings&) const = default;
+
     /// The defaults of a run without a settings file, status table included.
     static Settings defaults() {
         Settings s;
@@ -48,5 +51,48 @@ struct Settings {
         return s;
     }
 };
+
+class LogSink;
+class SettingsStore;
+class PasswordKey;
+struct SettingEntry;
+
+/// The settings as the program starts with them: every key of the settings file read with its
+/// default, passwords deciphered. A COM port number that does not fit 16 bits is logged as
+/// "<ERROR> Main (...)" and read as 0.
+Settings loadSettings(SettingsStore& store, const PasswordKey& key);
+
+/// Every key a save writes, in order; see saveSettings. `writeDevice` says whether COM Device is
+/// among them. A password that cannot be stored is logged and left out.
+std::vector<SettingEntry> settingsFileEntries(const Settings& settings, const PasswordKey& key,
+                                              bool writeDevice, LogSink& log);
+
+/// Writes every setting in the Options dialog's order with one replacement of the file: COM
+/// Port, Debug, Settings, [Device], Server IP Address, TCP Port, Password, Server2 IP Address,
+/// TCP Port, Password, Server SeparateEmail, Status Timeout, COM Version2, then Status<n> and
+/// Emgc<n> for each status number. Status texts are written trimmed. COM Device is written only
+/// when it is set or already present in the file, so files without it stay as they were.
+/// Returns false when the file could not be written (the failure is logged).
+bool saveSettings(SettingsStore& store, const PasswordKey& key, const Settings& settings);
+
+/// The serial device of the settings: COM Device when set, else /dev/ttyS<n-1> for COM Port n.
+std::string serialDevicePath(const Settings& settings);
+
+/// The settings one per line as "Section/Key=value", passwords shown only as "(set)" or
+/// "(empty)". The window placement is not part of it.
+std::vector<std::string> settingsListing(const Settings& settings);
+
+/// The main window's placement in the settings file, in twips, as read (not yet corrected).
+struct WindowPlacement {
+    std::int32_t state = 0;
+    std::int32_t width = 8175;
+    std::int32_t height = 6690;
+    std::int32_t x = 105;
+    std::int32_t y = 105;
+};
+
+WindowPlacement loadWindowPlacement(SettingsStore& store);
+/// Writes State, Width, Height, X and Y. Returns false when the file could not be written.
+bool saveWindowPlacement(SettingsStore& store, const WindowPlacement& placement);
 
 }  // namespace mvs

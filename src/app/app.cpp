@@ -1,0 +1,137 @@
+#include "app/app.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <system_error>
+
+#include "app/terminal.h"
+#include "core/command_line.h"
+#include "core/console_text.h"
+#include "core/password.h"
+#include "core/settings.h"
+#include "core/settings_store.h"
+#include "core/text.h"
+#include "core/version.h"
+
+namespace mvs {
+namespace {
+
+constexpr std::array<std::string_view, kConnectionCount> kPasswordSections = {"Server", "Server2"};
+constexpr std::array<std::string_view, kConnectionCount> kServerNames = {"Zantor", "Email Zantor"};
+
+/// Log lines of the commands go to standard error as they come.
+class StderrLog : public LogSink {
+public:
+    void addText1(const std::string& text) override {
+        std::cerr << escapeControlBytes(text) << '\n' << std::flush;
+    }
+};
+
+void complain(const std::string& message) {
+    std::cerr << "mvsource: " << escapeControlBytes(message) << '\n';
+}
+
+std::string homeFolder() {
+    if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
+        return home;
+    }
+    const passwd* entry = ::getpwuid(::getuid());
+    return entry != nullptr && entry->pw_dir != nullptr ? entry->pw_dir : "";
+}
+
+/// mvSource.ini beside the program, or under the user's configuration folder (created on the
+/// way, private to the user) for an installed copy.
+std::filesystem::path settingsPathWithoutOption() {
+    std::error_code error;
+    const auto program = std::filesystem::read_symlink("/proc/self/exe", error);
+    const auto folder = error ? std::filesystem::current_path(error) : program.parent_path();
+    const bool writable = ::access(folder.c_str(), W_OK) == 0;
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    auto path = defaultSettingsPath(folder, writable, xdg != nullptr ? xdg : "", homeFolder());
+    if (path.parent_path() != folder && !std::filesystem::exists(path.parent_path(), error)) {
+        std::filesystem::create_directories(path.parent_path(), error);
+        std::filesystem::permissions(path.parent_path(), std::filesystem::perms::owner_all, error);
+    }
+    return path;
+}
+
+int setPassword(SettingsStore& store, const PasswordKey& key, std::size_t connection) {
+    const auto password =
+        readSecretLine("Password for the " + std::string(kServerNames[connection]) + " server: ");
+    if (!password) {
+        complain("no password on standard input");
+        return kExitUsage;
+    }
+    if (trimBlanks(*password).size() > kMaxStoredPasswordLength) {
+        complain("a password of more than " + std::to_string(kMaxStoredPasswordLength) +
+                 " characters cannot be stored");
+        return kExitConfiguration;
+    }
+    if (!WriteSettingPass(store, key, kPasswordSections[connection], "Password", *password)) {
+        return kExitFailure;  // the store has said why
+    }
+    complain("the " + std::string(kServerNames[connection]) + " server password is stored in " +
+             store.iniPath().string());
+    return kExitSuccess;
+}
+
+int showSettings(SettingsStore& store, const PasswordKey& key) {
+    const Settings settings = loadSettings(store, key);
+    for (const std::string& line : settingsListing(settings)) {
+        std::cout << toConsoleText(line) << '\n';
+    }
+    std::cout << std::flush;
+    return std::cout ? kExitSuccess : kExitFailure;
+}
+
+}  // namespace
+
+int runMvsource(const std::vector<std::string>& args) {
+    const CommandLineResult parsed = parseCommandLine(args);
+    if (!parsed.commandLine) {
+        complain(parsed.error);
+        std::cerr << "Try 'mvsource --help'.\n";
+        return kExitUsage;
+    }
+    const CommandLine& line = *parsed.commandLine;
+    if (line.command == AppCommand::Help) {
+        std::cout << usageText();
+        return kExitSuccess;
+    }
+    if (line.command == AppCommand::Version) {
+        std::cout << versionText() << '\n';
+        return kExitSuccess;
+    }
+
+    PasswordKey key = PasswordKey::factoryDefault();
+    if (line.passwordKeyFile) {
+        std::string error;
+        auto fromFile = readPasswordKeyFile(*line.passwordKeyFile, error);
+        if (!fromFile) {
+            complain(error);
+            return kExitConfiguration;
+        }
+        key = *fromFile;
+    }
+    StderrLog log;
+    SettingsStore store(line.settingsFile ? *line.settingsFile : settingsPathWithoutOption(), log);
+
+    switch (line.command) {
+        case AppCommand::SetPassword:
+            return setPassword(store, key, line.passwordConnection);
+        case AppCommand::ShowSettings:
+            return showSettings(store, key);
+        default:
+            complain(
+                "the gateway itself is not built yet; use --set-password or "
+                "--show-settings");
+            return kExitFailure;
+    }
+}
+
+}  // namespace mvs

@@ -1,0 +1,230 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <termios.h>
+
+#include <chrono>
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "app/run_program.h"
+#include "core/password.h"
+#include "core/profile.h"
+#include "fakes/param_name.h"
+#include "fakes/temp_dir.h"
+
+namespace mvs {
+namespace {
+
+using test::ProgramResult;
+using test::readFile;
+using test::runProgram;
+using test::TempDir;
+using test::writeFile;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+const std::string kProgram = std::string(MVS_BIN_DIR) + "/mvsource";
+
+class MvsourceTest : public ::testing::Test {
+protected:
+    ProgramResult run(std::vector<std::string> args, const std::string& input = "") {
+        args.insert(args.begin(), {"--settings", settings.string()});
+        return runProgram(kProgram, args, input);
+    }
+
+    TempDir dir;
+    std::filesystem::path settings = dir / "mvSource.ini";
+};
+
+TEST_F(MvsourceTest, VersionPrintsTheProgramsVersion) {
+    const ProgramResult result = runProgram(kProgram, {"--version"});
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.out, "Marvane Source 3.0 build 35\n");
+}
+
+TEST_F(MvsourceTest, HelpPrintsTheUsage) {
+    const ProgramResult result = runProgram(kProgram, {"--help"});
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_THAT(result.out, HasSubstr("--set-password primary|email"));
+}
+
+TEST_F(MvsourceTest, ASetPasswordShowsAsSetAndIsStoredAsHex) {
+    const ProgramResult set = run({"--set-password", "primary"}, "  open sesame \n");
+    ASSERT_EQ(set.exitStatus, 0) << set.err;
+
+    const std::string file = readFile(settings);
+    EXPECT_THAT(file, Not(HasSubstr("sesame")));
+    const std::string stored = readProfileString(settings, "Server", "Password", "");
+    EXPECT_EQ(stored.size(), 32U);
+    EXPECT_EQ(stored, passwordSettingValue("open sesame", PasswordKey::factoryDefault()));
+    EXPECT_EQ(test::fileMode(settings), 0600U);
+
+    const ProgramResult show = run({"--show-settings"});
+    EXPECT_EQ(show.exitStatus, 0) << show.err;
+    EXPECT_THAT(show.out, HasSubstr("\nServer/Password=(set)\n"));
+    EXPECT_THAT(show.out, HasSubstr("\nServer2/Password=(empty)\n"));
+    EXPECT_THAT(show.out, Not(HasSubstr("sesame")));
+    EXPECT_TRUE(show.out.starts_with("COM/Port=1\nCOM/Debug=False\n"));
+    EXPECT_TRUE(
+        show.out.ends_with("Messages/Status226=Emergency Terminated\n"
+                           "Messages/Emgc226=True\n"));
+}
+
+TEST_F(MvsourceTest, TheEmailPasswordGoesToServer2AndCrLfIsNotPartOfIt) {
+    ASSERT_EQ(run({"--set-password", "email"}, "mail\r\n").exitStatus, 0);
+    EXPECT_EQ(readProfileString(settings, "Server2", "Password", ""),
+              passwordSettingValue("mail", PasswordKey::factoryDefault()));
+    EXPECT_EQ(readProfileString(settings, "Server", "Password", "none"), "none");
+}
+
+TEST_F(MvsourceTest, APasswordKeyFileChangesTheStoredCipherText) {
+    writeFile(dir / "key", "0123456789");
+    ASSERT_EQ(run({"--password-key-file", (dir / "key").string(), "--set-password", "primary"},
+                  "secret\n")
+                  .exitStatus,
+              0);
+    const auto key = PasswordKey::fromBytes("01234567");
+    ASSERT_TRUE(key.has_value());
+    EXPECT_EQ(readProfileString(settings, "Server", "Password", ""),
+              passwordSettingValue("secret", *key));
+}
+
+TEST_F(MvsourceTest, ShowSettingsSendsLoadErrorsToStandardError) {
+    writeFile(settings, "[COM]\r\nPort=40000\r\nDevice=/dev/ttyUSB0\r\n");
+    const ProgramResult show = run({"--show-settings"});
+    EXPECT_EQ(show.exitStatus, 0);
+    EXPECT_THAT(show.err,
+                HasSubstr("<ERROR> Main (Overflow: COM Port 40000 does not fit 16 bits)"));
+    EXPECT_THAT(show.out, HasSubstr("COM/Port=0\n"));
+    EXPECT_THAT(show.out, HasSubstr("COM/Device=/dev/ttyUSB0\n"));
+    EXPECT_THAT(show.out, Not(HasSubstr("<ERROR>")));
+}
+
+struct ExitCase {
+    const char* name;
+    std::vector<std::string> args;
+    std::string input;
+    int exitStatus;
+    const char* message;
+};
+
+std::ostream& operator<<(std::ostream& out, const ExitCase& c) {
+    return out << c.name;
+}
+
+class MvsourceExitTest : public MvsourceTest, public ::testing::WithParamInterface<ExitCase> {};
+
+TEST_P(MvsourceExitTest, ExitsWithItsStatusAndSaysWhy) {
+    const ExitCase& c = GetParam();
+    writeFile(dir / "short-key", "1234567");
+    std::vector<std::string> args;
+    for (const std::string& arg : c.args) {
+        args.push_back(arg == "SHORT_KEY" ? (dir / "short-key").string() : arg);
+    }
+    const ProgramResult result = run(args, c.input);
+    EXPECT_EQ(result.exitStatus, c.exitStatus);
+    EXPECT_THAT(result.err, HasSubstr(c.message));
+    EXPECT_FALSE(std::filesystem::exists(settings)) << "nothing written";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Statuses, MvsourceExitTest,
+    ::testing::Values(
+        ExitCase{"UnknownOption", {"--bogus"}, "", 64, "unknown option --bogus"},
+        ExitCase{"NotYetHeadless", {"--headless"}, "", 64, "not available yet"},
+        ExitCase{"BadPasswordTarget", {"--set-password", "both"}, "", 64, "primary or email"},
+        ExitCase{"TwoCommands", {"--show-settings", "--version"}, "", 64, "only one of"},
+        ExitCase{"NoPasswordOnInput", {"--set-password", "primary"}, "", 64, "no password"},
+        ExitCase{"PasswordTooLong",
+                 {"--set-password", "primary"},
+                 std::string(57, 'p') + "\n",
+                 78,
+                 "more than 56 characters"},
+        ExitCase{"ShortKeyFile",
+                 {"--password-key-file", "SHORT_KEY", "--show-settings"},
+                 "",
+                 78,
+                 "fewer than 8 bytes"},
+        ExitCase{"MissingKeyFile",
+                 {"--password-key-file", "/nonexistent/key", "--set-password", "primary"},
+                 "x\n",
+                 78,
+                 "No such file or directory"},
+        ExitCase{"GatewayNotBuiltYet", {}, "", 1, "not built yet"}),
+    test::ParamName());
+
+TEST_F(MvsourceTest, AFailedWriteIsReportedAndExitsNonZero) {
+    const ProgramResult result = runProgram(
+        kProgram,
+        {"--settings", (dir / "missing/mvSource.ini").string(), "--set-password", "primary"},
+        "secret\n");
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_THAT(result.err, HasSubstr("<ERROR> WriteSettingPass ("));
+    EXPECT_THAT(result.err, Not(HasSubstr("secret")));
+}
+
+TEST(MvsourceDefaultPath, WithoutSettingsTheFileLivesBesideTheProgram) {
+    TempDir dir;
+    std::filesystem::copy_file(kProgram, dir / "mvsource");
+    const ProgramResult result =
+        runProgram((dir / "mvsource").string(), {"--set-password", "primary"}, "secret\n");
+    ASSERT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_EQ(readProfileString(dir / "mvSource.ini", "Server", "Password", ""),
+              passwordSettingValue("secret", PasswordKey::factoryDefault()));
+}
+
+/// Output of a pseudo-terminal's master side until `want` appears or the deadline passes.
+std::string readUntil(int master, const std::string& want, std::string& seen,
+                      std::chrono::steady_clock::time_point deadline) {
+    while (seen.find(want) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+        pollfd fd{master, POLLIN, 0};
+        if (::poll(&fd, 1, 50) > 0) {
+            std::array<char, 256> chunk{};
+            const ssize_t got = ::read(master, chunk.data(), chunk.size());
+            if (got <= 0) {
+                break;
+            }
+            seen.append(chunk.data(), static_cast<std::size_t>(got));
+        }
+    }
+    return seen;
+}
+
+TEST_F(MvsourceTest, OnATerminalThePasswordIsNotEchoedAndEchoComesBack) {
+    int master = -1;
+    int slave = -1;
+    ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init(&actions);
+    ::posix_spawn_file_actions_adddup2(&actions, slave, STDIN_FILENO);
+    ::posix_spawn_file_actions_adddup2(&actions, slave, STDOUT_FILENO);
+    ::posix_spawn_file_actions_adddup2(&actions, slave, STDERR_FILENO);
+    ::posix_spawn_file_actions_addclose(&actions, master);
+    const pid_t pid = test::spawnProgram(
+        kProgram, {"--settings", settings.string(), "--set-password", "primary"}, &actions);
+    ::posix_spawn_file_actions_destroy(&actions);
+
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    std::string seen;
+    readUntil(master, "Password for the Zantor server: ", seen, deadline);
+    ASSERT_THAT(seen, HasSubstr("Password for the Zantor server: "));
+    const std::string typed = "tty secret\n";
+    ASSERT_EQ(::write(master, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+    readUntil(master, "is stored in", seen, deadline);
+    EXPECT_EQ(test::waitForExit(pid, deadline), 0);
+
+    EXPECT_THAT(seen, Not(HasSubstr("tty secret")));
+    EXPECT_EQ(readProfileString(settings, "Server", "Password", ""),
+              passwordSettingValue("tty secret", PasswordKey::factoryDefault()));
+    termios after{};
+    ASSERT_EQ(::tcgetattr(slave, &after), 0);
+    EXPECT_NE(after.c_lflag & static_cast<tcflag_t>(ECHO), 0U) << "echo restored";
+    ::close(master);
+    ::close(slave);
+}
+
+}  // namespace
+}  // namespace mvs
