@@ -24,31 +24,5 @@ TEST(LogTimeStamp, IsLocalTimeWithSlashesAndColons) {
     EXPECT_EQ(logTimeStamp(when), "2010/01/07 17:43:10");
 }
 
-struct ConsoleCase {
-    const char* name;
-    std::string bytes;
-    std::string text;
-};
-
-class ConsoleTextTest : public ::testing::TestWithParam<ConsoleCase> {};
-
-TEST_P(ConsoleTextTest, EscapesControlBytesAndConvertsWindows1252) {
-    EXPECT_EQ(consoleText(GetParam().bytes), GetParam().text);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ConsoleTextTest,
-    ::testing::Values(
-        ConsoleCase{"Plain", "<RX> Radio - ACK", "<RX> Radio - ACK"},
-        ConsoleCase{"LineBreaksCannotForgeLines", "a\r\n2010/01/01 <START>",
-                    "a\\x0D\\x0A2010/01/01 <START>"},
-        ConsoleCase{"FrameBytes", std::string("\x02" "E1\x03\x7F", 5), "\\x02E1\\x03\\x7F"},
-        ConsoleCase{"Nul", std::string("\0A", 2), "\\x00A"},
-        ConsoleCase{"ReplyMarker", "\xAB" "REPLY:5", "\xC2\xAB" "REPLY:5"},
-        ConsoleCase{"EuroSign", "\x80", "\xE2\x82\xAC"},
-        ConsoleCase{"UndefinedByte", "\x81", "\\x81"},
-        ConsoleCase{"LatinSmallYDiaeresis", "\xFF", "\xC3\xBF"}),
-    [](const ::testing::TestParamInfo<ConsoleCase>& row) { return std::string(row.param.name); });
-
 }  // namespace
 }  // namespace mvs

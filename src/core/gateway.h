@@ -1,0 +1,120 @@
+#pragma once
+// The engine: the radio parser, the command stack, the two server links and the serial port,
+// joined as one gateway. It owns everything the window and the headless service share (start-up
+// test, log stamps and beeps, the warning counters, the port opening and polling, shutdown), and
+// is driven by calls: timer ticks, socket events, and the view's few events.
+
+#include <array>
+#include <string>
+
+#include "core/command_stack.h"
+#include "core/gateway_view.h"
+#include "core/link_warning.h"
+#include "core/ports.h"
+#include "core/radio_parser.h"
+#include "core/server_link.h"
+#include "core/settings.h"
+
+namespace mvs {
+
+/// What the engine drives. Everything here must outlive the engine.
+struct GatewayParts {
+    const Clock& clock;
+    GatewayView& view;
+    SerialPort& serial;
+    std::array<Socket*, kConnectionCount> sockets;
+    Timer& timer1;                                ///< serial poll, 200 ms
+    std::array<Timer*, kConnectionCount> timer2;  ///< connection timers
+    Timer& timer3;                                ///< end of the wait for a radio response
+    Timer& timer5;                                ///< no-connection warning, 10 s
+};
+
+inline constexpr int kPollInterval = 200;
+inline constexpr int kWarningInterval = 10000;
+
+/// The start may go on when the primary password is set and, with a separate e-mail server, its
+/// password too. Blanks count as set.
+bool startupTestPasses(const Settings& settings);
+
+class Gateway final : public RadioHost, public ServerLinkHost {
+public:
+    Gateway(Settings settings, GatewayParts parts);
+    Gateway(const Gateway&) = delete;
+    Gateway& operator=(const Gateway&) = delete;
+    Gateway(Gateway&&) = delete;
+    Gateway& operator=(Gateway&&) = delete;
+    ~Gateway() override = default;
+
+    /// The engine's part of loading the main window: the poll starts and the log opens.
+    void load();
+    /// Restarts both server connections and reopens the COM port with the current settings.
+    void Init();
+    /// Replaces the running settings (the Options dialog saved); call Init afterwards.
+    void replaceSettings(const Settings& settings);
+    /// The engine's part of unloading: both sockets and the port are closed.
+    void unload();
+
+    // Timer ticks.
+    void Timer1_Timer();
+    void Timer2_Timer(int index);
+    void Timer3_Timer();
+    void Timer5_Timer();
+
+    // Socket events.
+    void onConnect(int index);
+    void onDataArrival(int index);
+    void onClose(int index);
+    void onError(int index, int number, const std::string& description);
+
+    /// The operator dismissed the no-connection warning (or the service did so at once).
+    void warningDismissed();
+
+    // LogSink, RadioHost and ServerLinkHost.
+    void addText1(const std::string& text) override;
+    void InputString(const Bytes& sourceMessage, bool toEmail) override;
+    void beep(Beep kind) override;
+    void setPanelText(Panel panel, const std::string& text) override;
+    [[nodiscard]] const Settings& settings() const override { return settings_; }
+    [[nodiscard]] bool comDown() const override { return comDown_; }
+    void checkBackground() override;
+    void goodFrameWhileLoggedIn(int index) override;
+    void commandFromServer(int index, const Bytes& payload) override;
+
+    [[nodiscard]] const ServerLink& link(int index) const;
+    [[nodiscard]] const CommandStack& commandStack() const { return stack_; }
+    [[nodiscard]] const RadioParser& radioParser() const { return parser_; }
+    [[nodiscard]] const LinkWarning& linkWarning() const { return warning_; }
+
+private:
+    /// The port as the log and the status bar name it: the COM Device path when one is set,
+    /// else the COM port number.
+    [[nodiscard]] std::string portName() const;
+    void tryPort();
+    void portFailed();
+    void sendKeepAliveToLoggedIn();
+    ServerLink& linkAt(int index);
+
+    Settings settings_;
+    const Clock& clock_;
+    GatewayView& view_;
+    SerialPort& serial_;
+    Timer& timer1_;
+    Timer& timer5_;
+    CommandStack stack_;
+    RadioParser parser_;
+    std::array<ServerLink, kConnectionCount> links_;
+    LinkWarning warning_;
+    bool comDown_ = false;
+
+    // A modal dialog opened by a view call runs a nested event loop, which may deliver a tick or
+    // a socket event while the engine is still inside another one. Such a nested call must not
+    // cut into the half-done work of the same handler: a poll is skipped (its bytes wait in the
+    // driver for the next one), data arriving on a connection being read is read afterwards.
+    bool polling_ = false;
+    std::array<bool, kConnectionCount> reading_{};
+    std::array<bool, kConnectionCount> readAgain_{};
+    std::array<bool, kConnectionCount> ticking_{};
+    bool warningTicking_ = false;
+};
+
+}  // namespace mvs

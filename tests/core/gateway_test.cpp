@@ -1,0 +1,401 @@
+#include "core/gateway.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/packet.h"
+#include "fakes/fake_clock.h"
+#include "fakes/fake_serial_port.h"
+#include "fakes/fake_socket.h"
+#include "fakes/fake_timer.h"
+
+namespace mvs {
+namespace {
+
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+/// Records what the engine shows; hooks let a test run handlers from inside a view call, as a
+/// modal dialog's nested event loop would.
+class RecordingView : public GatewayView {
+public:
+    void appendLogLine(const std::string& line) override { lines.push_back(line); }
+    void errorLogged(const std::string& text) override {
+        errors.push_back(text);
+        if (onError) {
+            onError();
+        }
+    }
+    void beep(Beep kind) override { beeps.push_back(kind); }
+    void setPanelText(Panel panel, const std::string& text) override {
+        panels[static_cast<std::size_t>(panel)] = text;
+    }
+    void setPanelVisible(Panel panel, bool visible) override {
+        visibleNet2 = panel == Panel::Net2 ? visible : visibleNet2;
+    }
+    void setAlarm(bool on) override { alarm = on; }
+    [[nodiscard]] bool isWarningOpen() const override { return warningOpen; }
+    void showWarning(const std::string& message) override {
+        warnings.push_back(message);
+        warningOpen = true;
+        if (onWarning) {
+            onWarning();
+        }
+    }
+    void closeWarning() override { warningOpen = false; }
+    void restoreFromMinimized() override { ++restores; }
+
+    /// The log lines without their time stamps.
+    [[nodiscard]] std::vector<std::string> texts() const {
+        std::vector<std::string> out;
+        for (const std::string& line : lines) {
+            out.push_back(line.substr(20));
+        }
+        return out;
+    }
+    [[nodiscard]] const std::string& panel(Panel p) const {
+        return panels[static_cast<std::size_t>(p)];
+    }
+
+    std::vector<std::string> lines;
+    std::vector<std::string> errors;
+    std::vector<Beep> beeps;
+    std::array<std::string, 4> panels;
+    bool visibleNet2 = true;
+    bool alarm = true;
+    bool warningOpen = false;
+    std::vector<std::string> warnings;
+    int restores = 0;
+    std::function<void()> onError;
+    std::function<void()> onWarning;
+};
+
+Bytes frame(const Bytes& payload) {
+    return FormPacket(payload);
+}
+Bytes sourceMessage(const Bytes& text) {
+    return frame(Bytes(6, '\0') + text);
+}
+
+class GatewayTest : public ::testing::Test {
+protected:
+    GatewayTest() {
+        settings.serverPassword[0] = "secret";
+        settings.serverPassword[1] = "mail";
+    }
+
+    Gateway& start() {
+        gateway = std::make_unique<Gateway>(settings, GatewayParts{clock,
+                                                                   view,
+                                                                   serial,
+                                                                   {&socket0, &socket1},
+                                                                   timer1,
+                                                                   {&timer2a, &timer2b},
+                                                                   timer3,
+                                                                   timer5});
+        gateway->load();
+        gateway->Init();
+        return *gateway;
+    }
+
+    /// Takes connection `index` through connect and log-in.
+    void logIn(int index) {
+        FakeSocket& socket = index == 0 ? socket0 : socket1;
+        gateway->Timer2_Timer(index);
+        socket.setState(kSocketConnected);
+        gateway->onConnect(index);
+        gateway->Timer2_Timer(index);
+        socket.incoming = frame("OK");
+        gateway->onDataArrival(index);
+        socket.sent.clear();
+    }
+
+    void radioSends(const Bytes& bytes) {
+        serial.incoming += bytes;
+        gateway->Timer1_Timer();
+    }
+
+    Settings settings = Settings::defaults();
+    test::FakeClock clock;
+    RecordingView view;
+    test::FakeSerialPort serial;
+    using FakeSocket = test::FakeSocket;
+    FakeSocket socket0;
+    FakeSocket socket1;
+    test::FakeTimer timer1;
+    test::FakeTimer timer2a;
+    test::FakeTimer timer2b;
+    test::FakeTimer timer3;
+    test::FakeTimer timer5;
+    std::unique_ptr<Gateway> gateway;
+};
+
+struct StartupCase {
+    const char* name;
+    const char* primary;
+    const char* email;
+    bool separateEmail;
+    bool passes;
+};
+
+class StartupTest : public ::testing::TestWithParam<StartupCase> {};
+
+TEST_P(StartupTest, NeedsThePasswordsOfTheServersInUse) {
+    Settings s;
+    s.serverPassword = {GetParam().primary, GetParam().email};
+    s.separateEmail = GetParam().separateEmail;
+    EXPECT_EQ(startupTestPasses(s), GetParam().passes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StartupTest,
+    ::testing::Values(StartupCase{"PrimarySet", "pw", "", false, true},
+                      StartupCase{"PrimaryEmpty", "", "pw", false, false},
+                      StartupCase{"BlanksCountAsSet", " ", "", false, true},
+                      StartupCase{"EmailNeededAndEmpty", "pw", "", true, false},
+                      StartupCase{"EmailNeededAndSet", "pw", "m", true, true}),
+    [](const ::testing::TestParamInfo<StartupCase>& row) { return std::string(row.param.name); });
+
+TEST_F(GatewayTest, StartsPollingConnectingAndOpensThePort) {
+    start();
+    EXPECT_EQ(view.texts().front(), "<START> Waiting for data...");
+    EXPECT_THAT(
+        view.lines.front(),
+        ::testing::MatchesRegex("[0-9]{4}/[0-9]{2}/[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} .*"));
+    EXPECT_TRUE(timer1.isEnabled());
+    EXPECT_EQ(timer1.interval(), 200);
+    EXPECT_TRUE(timer2a.isEnabled());
+    EXPECT_EQ(timer2a.interval(), 1);
+    EXPECT_FALSE(timer2b.isEnabled());
+    EXPECT_TRUE(timer5.isEnabled());
+    EXPECT_EQ(timer5.interval(), 10000);
+    EXPECT_FALSE(view.visibleNet2);
+    EXPECT_EQ(serial.openedDevice, "/dev/ttyS0");
+    EXPECT_EQ(serial.openedSettings, "9600,n,8,2");
+    EXPECT_EQ(view.panel(Panel::Net), "Not Connected to Zantor ");
+    EXPECT_EQ(view.panel(Panel::Com), "COM 1 (9600,n,8,2) ");
+    EXPECT_EQ(view.panel(Panel::Channel), "RF Idle ");
+    EXPECT_TRUE(view.alarm);
+}
+
+TEST_F(GatewayTest, APortThatWillNotOpenIsReportedAndTheLinksSayB) {
+    settings.comPort = 3;
+    serial.failOpen = "No such file or directory";
+    start();
+    EXPECT_THAT(view.texts(), Contains("<ERROR> Could not open COM port 3"));
+    EXPECT_THAT(view.texts(), Contains("<ERROR> tryPort (No such file or directory)"));
+    EXPECT_EQ(view.errors.front(), "<ERROR> Could not open COM port 3");
+    EXPECT_EQ(view.panel(Panel::Com), "COM3 Error! ");
+    EXPECT_EQ(view.panel(Panel::Channel), "No COM ");
+    EXPECT_TRUE(gateway->comDown());
+    logIn(0);
+    gateway->Timer2_Timer(0);
+    EXPECT_THAT(socket0.sent, ElementsAre(frame("B")));
+}
+
+TEST_F(GatewayTest, ADevicePathStandsWhereThePortNumberStands) {
+    settings.comDevice = "/dev/ttyUSB0";
+    serial.failOpen = "Permission denied";
+    start();
+    EXPECT_EQ(serial.openedDevice, "");
+    EXPECT_THAT(view.texts(), Contains("<ERROR> Could not open COM port /dev/ttyUSB0"));
+    EXPECT_EQ(view.panel(Panel::Com), "COM/dev/ttyUSB0 Error! ");
+}
+
+TEST_F(GatewayTest, APositionTravelsFromTheRadioToTheServer) {
+    start();
+    logIn(0);
+    EXPECT_FALSE(view.alarm);
+    radioSends(
+        "\x02$PKLDS,174310,A,4920.0564,N,12304.11027,W,001.6,010.0,070110,,*37,100,1000\x03");
+    EXPECT_THAT(
+        socket0.sent,
+        ElementsAre(sourceMessage(
+            "100,1000,GPS,$GPRMC,174310,A,4920.0564,N,12304.11027,W,001.6,010.0,070110,,*37")));
+    EXPECT_THAT(view.texts(), Contains("<RX> Radio (100,1000) - GPS"));
+}
+
+TEST_F(GatewayTest, ACommandGoesToTheRadioAndItsAckBackToTheServer) {
+    start();
+    logIn(0);
+    socket0.incoming = frame(
+        "\x01"
+        "12,3,\x02"
+        "F1001000hello\x03");
+    gateway->onDataArrival(0);
+    ASSERT_THAT(serial.written, ElementsAre(Bytes("\x02"
+                                                  "F1001000hello00\x03")));
+    radioSends(
+        "\x02"
+        "00000\x03");
+    EXPECT_THAT(socket0.sent, ElementsAre(sourceMessage("100,1000,ACK3")));
+    EXPECT_THAT(view.texts(), Contains("<BUFFER> Packet from Zantor"));
+}
+
+TEST_F(GatewayTest, ALostPortIsReportedOnceAndTheServerHearsB) {
+    start();
+    logIn(0);
+    serial.lost = "Input/output error";
+    gateway->Timer1_Timer();
+    gateway->Timer1_Timer();
+    const auto texts = view.texts();
+    EXPECT_EQ(std::count(texts.begin(), texts.end(),
+                         "<ERROR> COM port may have been removed. Connection closed"),
+              1);
+    EXPECT_FALSE(serial.CommIsOpen());
+    EXPECT_EQ(view.panel(Panel::Com), "COM1 Error! ");
+    EXPECT_EQ(view.panel(Panel::Channel), "No COM ");
+    EXPECT_TRUE(view.alarm);
+    EXPECT_THAT(socket0.sent, ElementsAre(frame("B")));
+}
+
+TEST_F(GatewayTest, ErrorAndWarningLinesBeepUnlessTheWarningIsOpen) {
+    start();
+    view.beeps.clear();
+    gateway->addText1("<ERROR>x");
+    gateway->addText1("<WARNING> y");
+    gateway->addText1("<error> lower case is text");
+    EXPECT_THAT(view.beeps, ElementsAre(Beep::Information, Beep::Exclamation));
+    view.warningOpen = true;
+    gateway->addText1("<ERROR> z");
+    gateway->addText1("<WARNING> z");
+    EXPECT_THAT(view.beeps, ElementsAre(Beep::Information, Beep::Exclamation));
+    EXPECT_THAT(view.errors, ElementsAre("<ERROR>x", "<ERROR> z"));
+}
+
+TEST_F(GatewayTest, TheWarningShowsAtTheSixthSilentTickAndStaysQuietOnceDismissed) {
+    start();
+    for (int tick = 1; tick <= 5; ++tick) {
+        gateway->Timer5_Timer();
+    }
+    EXPECT_TRUE(view.warnings.empty());
+    gateway->Timer5_Timer();
+    EXPECT_THAT(view.warnings,
+                ElementsAre("Could not connect to Zantor. Check Internet connection"));
+    EXPECT_EQ(view.restores, 1);
+    gateway->Timer5_Timer();  // still open: it simply stays open
+    EXPECT_EQ(view.warnings.size(), 1U);
+    view.warningOpen = false;
+    gateway->warningDismissed();
+    for (int tick = 0; tick < 20; ++tick) {
+        gateway->Timer5_Timer();
+    }
+    EXPECT_EQ(view.warnings.size(), 1U);
+}
+
+TEST_F(GatewayTest, AGoodFrameClosesTheWarning) {
+    start();
+    logIn(0);
+    for (int tick = 0; tick < 6; ++tick) {
+        gateway->Timer5_Timer();
+    }
+    ASSERT_TRUE(view.warningOpen);
+    socket0.incoming = frame("A");
+    gateway->onDataArrival(0);
+    EXPECT_FALSE(view.warningOpen);
+    EXPECT_EQ(gateway->linkWarning().noLinkTicks(0), 0);
+}
+
+TEST_F(GatewayTest, InitDisconnectsBothLinksAndStartsAgain) {
+    settings.separateEmail = true;
+    start();
+    logIn(0);
+    logIn(1);
+    EXPECT_TRUE(view.visibleNet2);
+    gateway->Init();
+    const auto texts = view.texts();
+    EXPECT_THAT(texts, Contains("<DISCONNECT> Zantor"));
+    EXPECT_THAT(texts, Contains("<DISCONNECT> Email Zantor"));
+    EXPECT_EQ(gateway->link(0).Tag(), 0);
+    EXPECT_EQ(timer2a.interval(), 1);
+    EXPECT_EQ(timer2b.interval(), 1);
+    EXPECT_EQ(view.panel(Panel::Net2), "Not Connected to Email Zantor ");
+}
+
+TEST_F(GatewayTest, UnloadClosesTheSocketsAndThePort) {
+    start();
+    logIn(0);
+    gateway->unload();
+    EXPECT_EQ(socket0.state(), kSocketClosed);
+    EXPECT_FALSE(serial.CommIsOpen());
+}
+
+TEST_F(GatewayTest, ANestedPollFromADialogDoesNotCutIntoTheFrameBeingRead) {
+    start();
+    logIn(0);
+    // An error line opens the first-error dialog; its event loop delivers another poll tick
+    // while the first poll is still handling its text.
+    int nested = 0;
+    view.onError = [&] {
+        ++nested;
+        serial.incoming +=
+            "\x02"
+            "E1001000"
+            "15\x03";
+        gateway->Timer1_Timer();
+    };
+    radioSends(Bytes("\x02") + Bytes(5000, 'x') +
+               "\x02"
+               "E100100011\x03");
+    EXPECT_EQ(nested, 1);
+    // The frame behind the babble was handled by the outer poll; the nested tick was skipped,
+    // so its bytes wait for the next one.
+    EXPECT_THAT(socket0.sent, ElementsAre(sourceMessage("100,1000,s,11,Status=11")));
+    view.onError = nullptr;
+    gateway->Timer1_Timer();
+    EXPECT_THAT(socket0.sent, ElementsAre(sourceMessage("100,1000,s,11,Status=11"),
+                                          sourceMessage("100,1000,s,15,Status=15")));
+}
+
+TEST_F(GatewayTest, DataArrivingDuringADialogIsReadAfterTheFrameInHand) {
+    start();
+    logIn(0);
+    // A server command whose transmission fails logs an error; the dialog's event loop then
+    // delivers more data on the same connection.
+    serial.failWrite = "Input/output error";
+    bool delivered = false;
+    view.onError = [&] {
+        if (!delivered) {
+            delivered = true;
+            socket0.incoming += frame(
+                "\x02"
+                "F1001000second\x03");
+            gateway->onDataArrival(0);
+        }
+    };
+    socket0.incoming = frame(
+        "\x02"
+        "F1001000first\x03");
+    gateway->onDataArrival(0);
+    EXPECT_TRUE(delivered);
+    const auto& stack = gateway->commandStack().cmdStack();
+    EXPECT_EQ(
+        std::count_if(stack.begin(), stack.end(), [](const StackEntry& e) { return e.pending; }),
+        1);
+    const auto texts = view.texts();
+    EXPECT_THAT(texts, Contains(HasSubstr("<ERROR> CheckStack (Input/output error)")));
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), "<BUFFER> Packet from Zantor"), 2);
+}
+
+TEST_F(GatewayTest, AWarningDismissedFromInsideTheTickIsNotShownTwice) {
+    start();
+    view.onWarning = [&] {
+        view.warningOpen = false;
+        gateway->warningDismissed();
+        gateway->Timer5_Timer();
+    };
+    for (int tick = 0; tick < 30; ++tick) {
+        gateway->Timer5_Timer();
+    }
+    EXPECT_EQ(view.warnings.size(), 1U);
+}
+
+}  // namespace
+}  // namespace mvs
