@@ -8,8 +8,7 @@ namespace mvs {
 namespace {
 
 /// Options of the gateway that later work brings; until then they are refused by name.
-constexpr std::array<std::string_view, 3> kNotYetAvailable = {"--headless", "--demo",
-                                                              "--log-stdout"};
+constexpr std::array<std::string_view, 2> kNotYetAvailable = {"--demo", "--log-stdout"};
 
 constexpr std::string_view kSettingsFileName = "mvSource.ini";
 
@@ -88,6 +87,11 @@ CommandLineResult parseCommandLine(const std::vector<std::string>& args) {
             if (!setCommand(command)) {
                 return fail(kOneCommand);
             }
+        } else if (option.name == "--headless") {
+            if (!takesNoValue()) {
+                return fail("option --headless takes no value");
+            }
+            line.headless = true;
         } else if (std::find(kNotYetAvailable.begin(), kNotYetAvailable.end(), option.name) !=
                    kNotYetAvailable.end()) {
             return fail("option " + std::string(option.name) + " is not available yet");

@@ -31,6 +31,8 @@ struct CommandLine {
     std::optional<std::filesystem::path> passwordKeyFile;
     /// For SetPassword: the connection whose password is set (0 primary, 1 e-mail).
     std::size_t passwordConnection = 0;
+    /// Run the gateway without a window, logging to standard output.
+    bool headless = false;
 };
 
 struct CommandLineResult {

@@ -126,10 +126,21 @@ INSTANTIATE_TEST_SUITE_P(
                     {"--set-password", "primary", "--set-password", "email"},
                     "only one of"},
         RefusedCase{"FlagWithValue", {"--version=2"}, "--version takes no value"},
-        RefusedCase{"HeadlessNotYet", {"--headless"}, "--headless is not available yet"},
+        RefusedCase{"HeadlessWithValue", {"--headless=1"}, "--headless takes no value"},
         RefusedCase{"DemoNotYet", {"--demo"}, "--demo is not available yet"},
         RefusedCase{"LogStdoutNotYet", {"--log-stdout"}, "--log-stdout is not available yet"}),
     test::ParamName());
+
+TEST(CommandLine, HeadlessRunsTheGatewayOrGoesWithACommand) {
+    const auto gateway = parseCommandLine({"--headless", "--settings", "/etc/m.ini"});
+    ASSERT_TRUE(gateway.commandLine.has_value()) << gateway.error;
+    EXPECT_TRUE(gateway.commandLine->headless);
+    EXPECT_EQ(gateway.commandLine->command, AppCommand::RunGateway);
+    const auto show = parseCommandLine({"--show-settings", "--headless"});
+    ASSERT_TRUE(show.commandLine.has_value()) << show.error;
+    EXPECT_EQ(show.commandLine->command, AppCommand::ShowSettings);
+    EXPECT_FALSE(parseCommandLine({}).commandLine->headless);
+}
 
 TEST(DefaultSettingsPath, IsBesideTheProgramOrInTheUsersConfigFolder) {
     EXPECT_EQ(defaultSettingsPath("/opt/mvs", true, "/x", "/home/op"), "/opt/mvs/mvSource.ini");

@@ -26,6 +26,9 @@ public:
         return server_.nextPendingConnection();
     }
 
+    /// True when a connection came in that nobody has taken yet.
+    [[nodiscard]] bool hasPendingConnection() const { return server_.hasPendingConnections(); }
+
     /// A port on 127.0.0.1 on which nothing listens: taken from a server that is closed again.
     static int refusingPort() {
         QTcpServer probe;

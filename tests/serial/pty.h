@@ -34,7 +34,7 @@ inline int millisecondsLeft(steady_clock::time_point deadline) {
 
 /// Waits until `condition` holds, checking every millisecond; false when the time runs out.
 template <class Condition>
-bool waitUntil(Condition condition, milliseconds timeout = 5s) {
+bool pollUntil(Condition condition, milliseconds timeout = 5s) {
     const auto deadline = steady_clock::now() + timeout;
     while (!condition()) {
         if (steady_clock::now() >= deadline) {

@@ -15,14 +15,14 @@ namespace mvs {
 namespace {
 
 using test::Pty;
-using test::waitUntil;
+using test::pollUntil;
 using ::testing::MatchesRegex;
 using namespace std::chrono_literals;
 
 /// What the port reads until `count` bytes have come or the time runs out.
 Bytes readFromPort(serCOMM& port, std::size_t count, std::chrono::milliseconds timeout = 5s) {
     Bytes data;
-    waitUntil(
+    pollUntil(
         [&] {
             data += port.CommRead();
             return data.size() >= count;
@@ -68,7 +68,7 @@ TEST_F(SerCommTest, OneReadTakesEverythingWaiting) {
     port.CommOpen(pty.name(), "9600");
     const Bytes frame(4000, '\x02');
     pty.send(frame);
-    ASSERT_TRUE(waitUntil([&] { return port.CommInCount() == 4000; }));
+    ASSERT_TRUE(pollUntil([&] { return port.CommInCount() == 4000; }));
 
     EXPECT_EQ(port.CommRead(), frame);
     EXPECT_EQ(port.CommInCount(), 0);
@@ -79,13 +79,13 @@ TEST_F(SerCommTest, OpenAndCloseDiscardWhatWasWaiting) {
     cfmakeraw(&quiet);  // no echo of the stale bytes back to the far end
     pty.setSlaveTermios(quiet);
     pty.send("stale");
-    ASSERT_TRUE(waitUntil([&] { return pty.slaveInCount() == 5; }));
+    ASSERT_TRUE(pollUntil([&] { return pty.slaveInCount() == 5; }));
 
     port.CommOpen(pty.name(), "9600");
     EXPECT_EQ(port.CommInCount(), 0);
 
     pty.send("unread");
-    ASSERT_TRUE(waitUntil([&] { return pty.slaveInCount() == 6; }));
+    ASSERT_TRUE(pollUntil([&] { return pty.slaveInCount() == 6; }));
     port.CommClose();
     EXPECT_EQ(pty.slaveInCount(), 0);
 }

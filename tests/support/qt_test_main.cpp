@@ -1,4 +1,4 @@
-// The Qt adapter tests need a QCoreApplication for their event loop, timers and sockets.
+// Test programs of real timers and sockets need a QCoreApplication for their event loop.
 
 #include <gtest/gtest.h>
 

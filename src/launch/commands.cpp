@@ -1,4 +1,4 @@
-#include "app/app.h"
+#include "launch/commands.h"
 
 #include <pwd.h>
 #include <unistd.h>
@@ -9,7 +9,6 @@
 #include <iostream>
 #include <system_error>
 
-#include "app/terminal.h"
 #include "core/command_line.h"
 #include "core/console_text.h"
 #include "core/password.h"
@@ -17,6 +16,7 @@
 #include "core/settings_store.h"
 #include "core/text.h"
 #include "core/version.h"
+#include "launch/terminal.h"
 
 namespace mvs {
 namespace {
@@ -31,10 +31,6 @@ public:
         std::cerr << escapeControlBytes(text) << '\n' << std::flush;
     }
 };
-
-void complain(const std::string& message) {
-    std::cerr << "mvsource: " << escapeControlBytes(message) << '\n';
-}
 
 std::string homeFolder() {
     if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
@@ -91,7 +87,18 @@ int showSettings(SettingsStore& store, const PasswordKey& key) {
 
 }  // namespace
 
-int runMvsource(const std::vector<std::string>& args) {
+void complain(const std::string& message) {
+    std::cerr << "mvsource: " << escapeControlBytes(message) << '\n';
+}
+
+std::string missingPasswordText(const Settings& settings, const std::filesystem::path& iniPath) {
+    const std::size_t connection = settings.serverPassword[0].empty() ? 0 : 1;
+    return "the password of the " + std::string(kServerNames[connection]) +
+           " server is not set; set it with: mvsource --settings " + iniPath.string() +
+           " --set-password " + (connection == 0 ? "primary" : "email");
+}
+
+std::variant<int, GatewayStart> prepareStart(const std::vector<std::string>& args) {
     const CommandLineResult parsed = parseCommandLine(args);
     if (!parsed.commandLine) {
         complain(parsed.error);
@@ -118,19 +125,17 @@ int runMvsource(const std::vector<std::string>& args) {
         }
         key = *fromFile;
     }
+    const std::filesystem::path settingsPath =
+        line.settingsFile ? *line.settingsFile : settingsPathWithoutOption();
     StderrLog log;
-    SettingsStore store(line.settingsFile ? *line.settingsFile : settingsPathWithoutOption(), log);
-
+    SettingsStore store(settingsPath, log);
     switch (line.command) {
         case AppCommand::SetPassword:
             return setPassword(store, key, line.passwordConnection);
         case AppCommand::ShowSettings:
             return showSettings(store, key);
         default:
-            complain(
-                "the gateway itself is not built yet; use --set-password or "
-                "--show-settings");
-            return kExitFailure;
+            return GatewayStart{line, key, settingsPath};
     }
 }
 

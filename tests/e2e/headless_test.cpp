@@ -1,0 +1,140 @@
+// The real `mvsource --headless` between a pseudo-terminal playing the radio and a server on
+// 127.0.0.1, as a service would run it.
+
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStringList>
+#include <string>
+
+#include "core/packet.h"
+#include "fakes/temp_dir.h"
+#include "qt/event_loop_wait.h"
+#include "qt/loopback_server.h"
+#include "serial/pty.h"
+
+namespace mvs {
+namespace {
+
+using test::waitUntil;
+
+const QString kMvsource = QStringLiteral(MVS_BIN_DIR "/mvsource");
+const QByteArray kLoginFrame = QByteArray::fromHex("c04b333033353a7365637265743281c0");
+const QByteArray kOkFrame = QByteArray::fromHex("c04f4b609dc0");
+
+/// The program's standard output, gathered while the event loop runs.
+class RunningProgram {
+public:
+    explicit RunningProgram(const QStringList& arguments) {
+        process_.setProgram(kMvsource);
+        process_.setArguments(arguments);
+        process_.start();
+    }
+    ~RunningProgram() {
+        if (process_.state() != QProcess::NotRunning) {
+            process_.kill();
+            process_.waitForFinished();
+        }
+    }
+    RunningProgram(const RunningProgram&) = delete;
+    RunningProgram& operator=(const RunningProgram&) = delete;
+
+    bool printed(const QByteArray& text) {
+        return waitUntil([&] {
+            output_ += process_.readAllStandardOutput();
+            return output_.contains(text);
+        });
+    }
+    /// Sends SIGTERM and waits for the end; the exit status, or -1 when it did not end.
+    int terminate() {
+        process_.terminate();
+        if (!waitUntil([&] { return process_.state() == QProcess::NotRunning; })) {
+            return -1;
+        }
+        output_ += process_.readAllStandardOutput();
+        return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
+    }
+    int finished() {
+        if (!waitUntil([&] { return process_.state() == QProcess::NotRunning; })) {
+            return -1;
+        }
+        return process_.exitCode();
+    }
+    [[nodiscard]] QByteArray output() const { return output_; }
+    QByteArray errorOutput() { return process_.readAllStandardError(); }
+
+private:
+    QProcess process_;
+    QByteArray output_;
+};
+
+class HeadlessTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(server.isListening()); }
+
+    /// A settings file for the pty and the server, with the primary password stored through
+    /// the program itself.
+    QString writeSettings(bool withPassword) {
+        const auto ini = dir / "mvSource.ini";
+        test::writeFile(ini, "[COM]\r\nDevice=" + pty.name() + "\r\n[Server]\r\nTCP Port=" +
+                                 std::to_string(server.port()) + "\r\n");
+        const QString path = QString::fromStdString(ini.string());
+        if (withPassword) {
+            QProcess set;
+            set.start(kMvsource, {"--settings", path, "--set-password", "primary"});
+            set.write("secret\n");
+            set.closeWriteChannel();
+            EXPECT_TRUE(set.waitForFinished());
+            EXPECT_EQ(set.exitCode(), 0) << set.readAllStandardError().toStdString();
+        }
+        return path;
+    }
+
+    test::TempDir dir;
+    test::LoopbackServer server;
+    test::Pty pty;
+};
+
+TEST_F(HeadlessTest, CarriesAPositionToTheServerAndEndsCleanlyOnSigterm) {
+    RunningProgram gateway({"--headless", "--settings", writeSettings(true)});
+    QTcpSocket* peer = server.accept();
+    ASSERT_NE(peer, nullptr) << gateway.errorOutput().toStdString();
+    EXPECT_EQ(test::readExactly(*peer, kLoginFrame.size()), kLoginFrame);
+    peer->write(kOkFrame);
+    ASSERT_TRUE(gateway.printed(" Connected\n")) << gateway.output().toStdString();
+
+    pty.send("\x02$PKLDS,174310,A,4920.0564,N,12304.11027,W,001.6,010.0,070110,,*37,100,1000\x03");
+    const Bytes position = FormPacket(
+        Bytes(6, '\0') +
+        "100,1000,GPS,$GPRMC,174310,A,4920.0564,N,12304.11027,W,001.6,010.0,070110,,*37");
+    QByteArray received;
+    EXPECT_TRUE(waitUntil([&] {
+        received += peer->readAll();
+        return received.contains(
+            QByteArray(position.data(), static_cast<qsizetype>(position.size())));
+    }));
+    EXPECT_TRUE(gateway.printed("<RX> Radio (100,1000) - GPS\n"));
+
+    EXPECT_EQ(gateway.terminate(), 0);
+    const QByteArray output = gateway.output();
+    EXPECT_TRUE(output.contains("<START> Waiting for data...\n"));
+    // Each line is stamped "yyyy/mm/dd hh:mm:ss ".
+    EXPECT_TRUE(QRegularExpression("^\\d{4}/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d <START>")
+                    .match(QString::fromUtf8(output))
+                    .hasMatch())
+        << output.toStdString();
+}
+
+TEST_F(HeadlessTest, AMissingPasswordIsAConfigurationErrorAndTouchesNothing) {
+    RunningProgram gateway({"--headless", "--settings", writeSettings(false)});
+    EXPECT_EQ(gateway.finished(), 78);
+    EXPECT_TRUE(gateway.errorOutput().contains("--set-password primary"));
+    EXPECT_TRUE(gateway.output().isEmpty());
+    test::drainQueuedEvents();
+    EXPECT_FALSE(server.hasPendingConnection());
+}
+
+}  // namespace
+}  // namespace mvs

@@ -1,0 +1,196 @@
+// The engine with its real adapters: Qt timers and sockets against a server on 127.0.0.1, and
+// the termios serial port on a pseudo-terminal that plays the radio.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <QByteArray>
+#include <algorithm>
+#include <array>
+#include <memory>
+#include <string>
+
+#include "core/gateway.h"
+#include "core/packet.h"
+#include "fakes/recording_view.h"
+#include "qt/event_loop_wait.h"
+#include "qt/loopback_server.h"
+#include "qt/qt_socket.h"
+#include "qt/qt_timer.h"
+#include "qt/system_clock.h"
+#include "serial/pty.h"
+#include "serial/ser_comm.h"
+
+namespace mvs {
+namespace {
+
+using test::waitUntil;
+
+QByteArray bytesOf(std::string_view hex) {
+    return QByteArray::fromHex(QByteArray(hex.data(), static_cast<qsizetype>(hex.size())));
+}
+QByteArray qbytes(const Bytes& bytes) {
+    return {bytes.data(), static_cast<qsizetype>(bytes.size())};
+}
+
+// Frames written out by hand from the framing rules, so that a fault shared by the framer and
+// the test could not hide.
+const QByteArray kLoginFrame = bytesOf("c04b333033353a7365637265743281c0");  // "K3035:secret"
+const QByteArray kOkFrame = bytesOf("c04f4b609dc0");                         // "OK"
+const QByteArray kKeepAliveA = bytesOf("c0419479c0");                        // "A"
+const QByteArray kKeepAliveB = bytesOf("c042a41ac0");                        // "B"
+
+class EngineLoopbackTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(server.isListening());
+        settings.comDevice = pty.name();
+        settings.serverPort[0] = server.port();
+        settings.serverPassword[0] = "secret";
+        gateway = std::make_unique<Gateway>(settings, GatewayParts{clock,
+                                                                   view,
+                                                                   serial,
+                                                                   {&primary, &email},
+                                                                   timer1,
+                                                                   {&timer2Primary, &timer2Email},
+                                                                   timer3,
+                                                                   timer5});
+        timer1.setTickHandler([this] { gateway->Timer1_Timer(); });
+        timer2Primary.setTickHandler([this] { gateway->Timer2_Timer(0); });
+        timer2Email.setTickHandler([this] { gateway->Timer2_Timer(1); });
+        timer3.setTickHandler([this] { gateway->Timer3_Timer(); });
+        primary.setEvents({[this] { gateway->onConnect(0); }, [this] { gateway->onDataArrival(0); },
+                           [this] { gateway->onClose(0); },
+                           [this](int number, const std::string& description) {
+                               gateway->onError(0, number, description);
+                           }});
+        gateway->load();
+        gateway->Init();
+    }
+
+    void TearDown() override {
+        if (gateway) {
+            gateway->unload();
+        }
+    }
+
+    /// Accepts the gateway's connection and logs it in.
+    QTcpSocket* logIn() {
+        QTcpSocket* peer = server.accept();
+        if (peer == nullptr) {
+            return nullptr;
+        }
+        EXPECT_EQ(test::readExactly(*peer, kLoginFrame.size()), kLoginFrame);
+        peer->write(kOkFrame);
+        EXPECT_TRUE(serverReceives(*peer, kKeepAliveA));
+        return peer;
+    }
+
+    /// Waits until the bytes of `frame` are among what the server received. Keep-alives may
+    /// come in between: on loopback the log-in reply can beat the connection timer's first
+    /// tick, which then sends one keep-alive more.
+    bool serverReceives(QTcpSocket& peer, const QByteArray& frame) {
+        return waitUntil([&] {
+            received += peer.readAll();
+            const auto at = received.indexOf(frame);
+            if (at < 0) {
+                return false;
+            }
+            received.remove(0, at + frame.size());
+            return true;
+        });
+    }
+
+    /// What the radio receives, read from the pseudo-terminal's far end while the event loop
+    /// keeps the gateway running.
+    Bytes radioReceives(std::size_t count) {
+        Bytes got;
+        waitUntil([&] {
+            std::array<char, 512> buffer{};
+            const ssize_t n = ::read(pty.master(), buffer.data(), buffer.size());
+            if (n > 0) {
+                got.append(buffer.data(), static_cast<std::size_t>(n));
+            }
+            return got.size() >= count;
+        });
+        return got;
+    }
+
+    bool logged(const std::string& text) const {
+        const auto texts = view.texts();
+        return std::find(texts.begin(), texts.end(), text) != texts.end();
+    }
+
+    test::LoopbackServer server;
+    test::Pty pty;
+    Settings settings = Settings::defaults();
+    SystemClock clock;
+    test::RecordingView view;
+    serCOMM serial;
+    QtSocket primary;
+    QtSocket email;
+    QtTimer timer1;
+    QtTimer timer2Primary;
+    QtTimer timer2Email;
+    QtTimer timer3;
+    QtTimer timer5;
+    std::unique_ptr<Gateway> gateway;
+    QByteArray received;
+};
+
+TEST_F(EngineLoopbackTest, LogsInAndCarriesAPositionToTheServer) {
+    QTcpSocket* peer = logIn();
+    ASSERT_NE(peer, nullptr);
+    EXPECT_TRUE(logged("Connected"));
+    EXPECT_FALSE(view.alarm);
+
+    pty.send("\x02$PKLDS,174310,A,4920.0564,N,12304.11027,W,001.6,010.0,070110,,*37,100,1000\x03");
+    const Bytes expected = FormPacket(
+        Bytes(6, '\0') +
+        "100,1000,GPS,$GPRMC,174310,A,4920.0564,N,12304.11027,W,001.6,010.0,070110,,*37");
+    EXPECT_TRUE(serverReceives(*peer, qbytes(expected)));
+}
+
+TEST_F(EngineLoopbackTest, ACommandReachesTheRadioAndItsAckComesBack) {
+    QTcpSocket* peer = logIn();
+    ASSERT_NE(peer, nullptr);
+    peer->write(
+        qbytes(FormPacket("\x01"
+                          "12,3,\x02"
+                          "F1001000hello\x03")));
+    EXPECT_EQ(radioReceives(16),
+              "\x02"
+              "F1001000hello00\x03");
+
+    pty.send(
+        "\x02"
+        "00000\x03");
+    const Bytes expected = FormPacket(Bytes(6, '\0') + "100,1000,ACK3");
+    EXPECT_TRUE(serverReceives(*peer, qbytes(expected)));
+}
+
+TEST_F(EngineLoopbackTest, ARadioThatGoesAwayIsReportedToTheServer) {
+    QTcpSocket* peer = logIn();
+    ASSERT_NE(peer, nullptr);
+    pty.closeMaster();
+    EXPECT_TRUE(waitUntil(
+        [&] { return logged("<ERROR> COM port may have been removed. Connection closed"); }));
+    EXPECT_TRUE(serverReceives(*peer, kKeepAliveB));
+    EXPECT_TRUE(view.alarm);
+    EXPECT_EQ(view.panel(Panel::Channel), "No COM ");
+}
+
+TEST_F(EngineLoopbackTest, AServerThatClosesIsLoggedAndRetriedLater) {
+    QTcpSocket* peer = logIn();
+    ASSERT_NE(peer, nullptr);
+    peer->disconnectFromHost();
+    EXPECT_TRUE(waitUntil([&] { return logged("Zantor forced disconnection..."); }))
+        << ::testing::PrintToString(view.texts());
+    EXPECT_EQ(timer2Primary.interval(), 30000);
+    EXPECT_TRUE(view.alarm);
+}
+
+}  // namespace
+}  // namespace mvs
