@@ -14,8 +14,8 @@
 namespace mvs {
 namespace {
 
-using test::Pty;
 using test::pollUntil;
+using test::Pty;
 using ::testing::MatchesRegex;
 using namespace std::chrono_literals;
 
