@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <cstdio>
 #include <exception>
+#include <functional>
 #include <iostream>
 #include <string>
 #include <variant>
@@ -16,10 +17,8 @@
 #include "headless/console_view.h"
 #include "headless/stop_signals.h"
 #include "launch/commands.h"
-#include "qt/qt_socket.h"
-#include "qt/qt_timer.h"
+#include "qt/gateway_runtime.h"
 #include "qt/system_clock.h"
-#include "serial/ser_comm.h"
 
 namespace mvs {
 namespace {
@@ -50,54 +49,17 @@ int runHeadless(const GatewayStart& start, int argc, char** argv) {
     }
 
     QCoreApplication app(argc, argv);
-    serCOMM serial;
-    QtSocket primary;
-    QtSocket email;
-    QtTimer timer1;
-    QtTimer timer2Primary;
-    QtTimer timer2Email;
-    QtTimer timer3;
-    QtTimer timer5;
-    Gateway* engine = nullptr;
-    ConsoleView view(stdout, [&engine] {
-        if (engine != nullptr) {
-            engine->warningDismissed();
-        }
-    });
-    Gateway gateway(settings, GatewayParts{clock,
-                                           view,
-                                           serial,
-                                           {&primary, &email},
-                                           timer1,
-                                           {&timer2Primary, &timer2Email},
-                                           timer3,
-                                           timer5});
-    engine = &gateway;
+    std::function<void()> dismissWarning;
+    ConsoleView view(stdout, [&dismissWarning] { dismissWarning(); });
+    GatewayRuntime runtime(settings, view);
+    Gateway& gateway = runtime.gateway();
+    dismissWarning = [&gateway] { gateway.warningDismissed(); };
     view.setLogger([&gateway](const std::string& text) { gateway.addText1(text); });
-
-    timer1.setTickHandler([&gateway] { gateway.Timer1_Timer(); });
-    timer2Primary.setTickHandler([&gateway] { gateway.Timer2_Timer(0); });
-    timer2Email.setTickHandler([&gateway] { gateway.Timer2_Timer(1); });
-    timer3.setTickHandler([&gateway] { gateway.Timer3_Timer(); });
-    timer5.setTickHandler([&gateway] { gateway.Timer5_Timer(); });
-    const auto eventsOf = [&gateway](int index) {
-        return SocketEvents{[&gateway, index] { gateway.onConnect(index); },
-                            [&gateway, index] { gateway.onDataArrival(index); },
-                            [&gateway, index] { gateway.onClose(index); },
-                            [&gateway, index](int number, const std::string& description) {
-                                gateway.onError(index, number, description);
-                            }};
-    };
-    primary.setEvents(eventsOf(0));
-    email.setEvents(eventsOf(1));
-
     const StopSignals stop([&gateway](int /*signal*/) {
         gateway.unload();
         QCoreApplication::quit();
     });
-
-    gateway.load();
-    gateway.Init();
+    runtime.start();
     return QCoreApplication::exec() == 0 ? kExitSuccess : kExitFailure;
 }
 

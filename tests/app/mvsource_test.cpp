@@ -134,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(
     Statuses, MvsourceExitTest,
     ::testing::Values(
         ExitCase{"UnknownOption", {"--bogus"}, "", 64, "unknown option --bogus"},
-        ExitCase{"NotYetHeadless", {"--headless"}, "", 64, "not available yet"},
+        ExitCase{"HeadlessWithoutPassword", {"--headless"}, "", 78, "--set-password primary"},
         ExitCase{"BadPasswordTarget", {"--set-password", "both"}, "", 64, "primary or email"},
         ExitCase{"TwoCommands", {"--show-settings", "--version"}, "", 64, "only one of"},
         ExitCase{"NoPasswordOnInput", {"--set-password", "primary"}, "", 64, "no password"},

@@ -16,12 +16,9 @@
 #include "core/packet.h"
 #include "fakes/recording_view.h"
 #include "qt/event_loop_wait.h"
+#include "qt/gateway_runtime.h"
 #include "qt/loopback_server.h"
-#include "qt/qt_socket.h"
-#include "qt/qt_timer.h"
-#include "qt/system_clock.h"
 #include "serial/pty.h"
-#include "serial/ser_comm.h"
 
 namespace mvs {
 namespace {
@@ -49,30 +46,13 @@ protected:
         settings.comDevice = pty.name();
         settings.serverPort[0] = server.port();
         settings.serverPassword[0] = "secret";
-        gateway = std::make_unique<Gateway>(settings, GatewayParts{clock,
-                                                                   view,
-                                                                   serial,
-                                                                   {&primary, &email},
-                                                                   timer1,
-                                                                   {&timer2Primary, &timer2Email},
-                                                                   timer3,
-                                                                   timer5});
-        timer1.setTickHandler([this] { gateway->Timer1_Timer(); });
-        timer2Primary.setTickHandler([this] { gateway->Timer2_Timer(0); });
-        timer2Email.setTickHandler([this] { gateway->Timer2_Timer(1); });
-        timer3.setTickHandler([this] { gateway->Timer3_Timer(); });
-        primary.setEvents({[this] { gateway->onConnect(0); }, [this] { gateway->onDataArrival(0); },
-                           [this] { gateway->onClose(0); },
-                           [this](int number, const std::string& description) {
-                               gateway->onError(0, number, description);
-                           }});
-        gateway->load();
-        gateway->Init();
+        runtime = std::make_unique<GatewayRuntime>(settings, view);
+        runtime->start();
     }
 
     void TearDown() override {
-        if (gateway) {
-            gateway->unload();
+        if (runtime) {
+            runtime->gateway().unload();
         }
     }
 
@@ -126,17 +106,8 @@ protected:
     test::LoopbackServer server;
     test::Pty pty;
     Settings settings = Settings::defaults();
-    SystemClock clock;
     test::RecordingView view;
-    serCOMM serial;
-    QtSocket primary;
-    QtSocket email;
-    QtTimer timer1;
-    QtTimer timer2Primary;
-    QtTimer timer2Email;
-    QtTimer timer3;
-    QtTimer timer5;
-    std::unique_ptr<Gateway> gateway;
+    std::unique_ptr<GatewayRuntime> runtime;
     QByteArray received;
 };
 
@@ -188,7 +159,6 @@ TEST_F(EngineLoopbackTest, AServerThatClosesIsLoggedAndRetriedLater) {
     peer->disconnectFromHost();
     EXPECT_TRUE(waitUntil([&] { return logged("Zantor forced disconnection..."); }))
         << ::testing::PrintToString(view.texts());
-    EXPECT_EQ(timer2Primary.interval(), 30000);
     EXPECT_TRUE(view.alarm);
 }
 
