@@ -127,7 +127,8 @@ void RadioSim::runDue(ToolTime now) {
     }
     if (runner_) {
         while (const auto index = runner_->due(now)) {
-            if (!perform(script_->actions[*index])) {
+            scriptWaiting_ = !perform(script_->actions[*index]);
+            if (scriptWaiting_) {
                 break;
             }
             runner_->actionDone();
@@ -279,6 +280,9 @@ std::optional<ToolTime> RadioSim::nextWake(ToolTime now) const {
     if (ready(now)) {
         if (runner_) {
             wake = earliest(wake, runner_->wakeAt());
+        }
+        if (scriptWaiting_ && outbox_.empty()) {
+            wake = now;  // what the script waited for has gone out
         }
         wake = earliest(wake, nextRound_);
     }

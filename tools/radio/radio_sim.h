@@ -71,6 +71,7 @@ private:
     std::optional<RadioScript> script_;
     std::optional<ScriptRunner> runner_;
     bool scriptDoneReported_ = false;
+    bool scriptWaiting_ = false;  ///< the due action waits for the outbox to drain
     bool unplugRequested_ = false;
 
     PtyPort port_;

@@ -25,6 +25,7 @@ struct ServerOptions {
     std::optional<std::string> password;  ///< when set, any other password gets BADPASS
     Seconds keepalive{10};                ///< 0: no keep-alives
     std::optional<std::string> commandsPath;
+    bool checkOnly = false;
     // Faults, each on the first `faultyConnections` connections (all when not set).
     bool stopReading = false;
     bool resetMidFrame = false;

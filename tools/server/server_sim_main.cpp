@@ -27,6 +27,7 @@ Options:
   --password TEXT      the password expected; any other gets BADPASS
   --keepalive SECONDS  send the keep-alive "A" this often once logged in (default 10; 0: never)
   --commands FILE      send the commands of FILE; its clock starts at the first log-in
+  --check              read the --commands file, report errors, and exit
   --help               show this text
 
 Faults (on every connection, or on the first N with --fault-connections N):
@@ -89,6 +90,9 @@ mvs::tools::ServerOptions parseOptions(int argc, char** argv, bool& help) {
             options.keepalive = arguments.seconds();
         } else if (name == "--commands") {
             options.commandsPath = arguments.value();
+        } else if (name == "--check") {
+            arguments.noValue();
+            options.checkOnly = true;
         } else if (name == "--stop-reading") {
             arguments.noValue();
             options.stopReading = true;
@@ -127,6 +131,13 @@ int main(int argc, char** argv) {
         std::optional<mvs::tools::ServerScript> script;
         if (options.commandsPath) {
             script = mvs::tools::loadServerScript(*options.commandsPath);
+        }
+        if (options.checkOnly) {
+            if (!script) {
+                throw mvs::tools::UsageError("--check needs --commands");
+            }
+            mvs::tools::printLine("script ok");
+            return 0;
         }
         mvs::tools::ServerSim sim(std::move(options), std::move(script));
         return sim.run();
