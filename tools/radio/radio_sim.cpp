@@ -14,7 +14,7 @@ namespace mvs::tools {
 namespace {
 
 /// Script and fleet reports wait while this much is still queued for the line.
-constexpr std::size_t kOutboxLimit = 64 * 1024;
+constexpr std::size_t kOutboxLimit = std::size_t{64} * 1024;
 /// Without an inotify watch, how often the loop looks whether the port has been opened.
 constexpr auto kOpenRecheck = std::chrono::milliseconds(50);
 

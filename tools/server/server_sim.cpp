@@ -334,12 +334,14 @@ ServerSim::Connection* ServerSim::targetOf(const ServerAction& action) {
         const auto found = connections_.find(*action.target);
         return found != connections_.end() && usable(found->second) ? &found->second : nullptr;
     }
-    for (auto it = connections_.rbegin(); it != connections_.rend(); ++it) {
-        if (it->second.loggedIn && usable(it->second)) {
-            return &it->second;
+    // The newest connection that is logged in: the highest number.
+    Connection* newest = nullptr;
+    for (auto& [number, connection] : connections_) {
+        if (connection.loggedIn && usable(connection)) {
+            newest = &connection;
         }
     }
-    return nullptr;
+    return newest;
 }
 
 bool ServerSim::perform(const ServerAction& action, ToolTime now) {
