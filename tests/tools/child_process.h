@@ -81,6 +81,7 @@ public:
         std::vector<std::string> texts{program};
         texts.insert(texts.end(), arguments.begin(), arguments.end());
         std::vector<char*> argv;
+        argv.reserve(texts.size() + 1);
         for (std::string& text : texts) {
             argv.push_back(text.data());
         }
@@ -139,13 +140,13 @@ public:
     std::optional<std::string> waitForLine(const std::function<bool(const std::string&)>& match,
                                            milliseconds timeout = 5s) {
         const auto deadline = steady_clock::now() + timeout;
-        while (const auto line = nextLine(std::chrono::ceil<milliseconds>(
-                   std::max(deadline - steady_clock::now(), steady_clock::duration::zero())))) {
-            if (match(*line)) {
+        while (true) {
+            auto line = nextLine(std::chrono::ceil<milliseconds>(
+                std::max(deadline - steady_clock::now(), steady_clock::duration::zero())));
+            if (!line || match(*line)) {
                 return line;
             }
         }
-        return std::nullopt;
     }
 
     /// Reads lines until one equals `line`; false when none comes in time.

@@ -32,7 +32,8 @@ constexpr const char* kBadPassFrame = "C0 42 41 44 50 41 53 53 7C 7F C0";
 /// The keep-alive "A", framed: CRC 0x9479.
 constexpr const char* kKeepAliveFrame = "C0 41 94 79 C0";
 
-const Bytes kNulPrefix(6, '\0');
+/// The six NUL bytes in front of a source message.
+constexpr std::string_view kNulPrefix("\0\0\0\0\0\0", 6);
 
 /// The server simulator, started and listening.
 class ServerSim {
@@ -111,7 +112,7 @@ TEST(ServerSimTest, WithReplyNoneTheLogInIsLeftUnanswered) {
     ASSERT_TRUE(sim.process().waitForLine("login 1 K3035:(password hidden)"));
     // The simulator handles packets in order: a reply would have gone out before the message
     // that follows the log-in is printed.
-    client.send(referenceFrame(kNulPrefix + "1,2,s,3"));
+    client.send(referenceFrame(Bytes(kNulPrefix) + "1,2,s,3"));
     ASSERT_TRUE(sim.process().waitForLine("message 1 fleet=1 unit=2 type=s data=3"));
 
     for (const std::string& line : sim.process().lines()) {
@@ -144,15 +145,16 @@ INSTANTIATE_TEST_SUITE_P(
     Payloads, PacketLineTest,
     ::testing::Values(
         DecodeCase{"Location",
-                   kNulPrefix + "100,1000,GPS,$GPRMC,174310,A,4920.0564,N,12304.11027,W,001.6,"
-                                "010.0,070110,,*37",
+                   Bytes(kNulPrefix) +
+                       "100,1000,GPS,$GPRMC,174310,A,4920.0564,N,12304.11027,W,001.6,"
+                       "010.0,070110,,*37",
                    "message 1 fleet=100 unit=1000 type=GPS data=$GPRMC,174310,A,4920.0564,N,"
                    "12304.11027,W,001.6,010.0,070110,,*37"},
-        DecodeCase{"Version2StatusWithoutFleet", kNulPrefix + ",200001,S,224,Emergency",
+        DecodeCase{"Version2StatusWithoutFleet", Bytes(kNulPrefix) + ",200001,S,224,Emergency",
                    "message 1 fleet= unit=200001 type=S data=224,Emergency"},
-        DecodeCase{"AckReportHasNoDataField", kNulPrefix + "100,1000,ACK3",
+        DecodeCase{"AckReportHasNoDataField", Bytes(kNulPrefix) + "100,1000,ACK3",
                    "message 1 fleet=100 unit=1000 type=ACK3"},
-        DecodeCase{"ControlAndHighBytesEscaped", kNulPrefix + "100,1000,m,\xABREPLY\\\x02",
+        DecodeCase{"ControlAndHighBytesEscaped", Bytes(kNulPrefix) + "100,1000,m,\xABREPLY\\\x02",
                    "message 1 fleet=100 unit=1000 type=m data=\\xABREPLY\\\\\\x02"},
         DecodeCase{"KeepAliveA", "A", "keepalive 1 A"},
         DecodeCase{"KeepAliveB", "B", "keepalive 1 B"},
@@ -228,9 +230,9 @@ TEST(ServerSimTest, TellsConnectionsApartAndSendsToTheOneNamed) {
     auto first = sim.loggedInClient();
     auto second = sim.loggedInClient();
 
-    first->send(referenceFrame(kNulPrefix + "100,1000,GPS,one"));
+    first->send(referenceFrame(Bytes(kNulPrefix) + "100,1000,GPS,one"));
     EXPECT_TRUE(sim.process().waitForLine("message 1 fleet=100 unit=1000 type=GPS data=one"));
-    second->send(referenceFrame(kNulPrefix + "100,1001,GPS,two"));
+    second->send(referenceFrame(Bytes(kNulPrefix) + "100,1001,GPS,two"));
     EXPECT_TRUE(sim.process().waitForLine("message 2 fleet=100 unit=1001 type=GPS data=two"));
 
     sim.process().write("to=1 F1001000first\nF1001000newest\n");
@@ -279,7 +281,7 @@ TEST(ServerSimFaultTest, StopReadingLeavesWhatTheClientSendsUnread) {
     WireClient client(sim.port());
     ASSERT_TRUE(sim.process().waitForLine("connected 1"));
     // With nobody reading, the connection's buffers fill and a send would block.
-    const Bytes block(64 * 1024, 'x');
+    const Bytes block(std::size_t{64} * 1024, 'x');
     bool blocked = false;
     for (int i = 0; i < 1024 && !blocked; ++i) {
         blocked = ::send(client.fd(), block.data(), block.size(), MSG_DONTWAIT | MSG_NOSIGNAL) < 0;

@@ -80,12 +80,12 @@ int RadioSim::run() {
             watched[count++] =
                 pollfd{port_.master(), static_cast<short>(POLLIN | (sending ? POLLOUT : 0)), 0};
         }
-        const int ready = ::poll(watched.data(), count, pollTimeout(nextWake(now), now));
-        if (ready < 0 && errno != EINTR) {
+        const int events = ::poll(watched.data(), count, pollTimeout(nextWake(now), now));
+        if (events < 0 && errno != EINTR) {
             printError("mvsource-radio-sim", "poll failed");
             return 1;
         }
-        if (ready <= 0) {
+        if (events <= 0) {
             continue;
         }
         if (port_.watch() >= 0 && watched[watchIndex].revents != 0) {

@@ -130,13 +130,13 @@ int ServerSim::run() {
             watched.push_back(pollfd{connection.socket.get(), events, 0});
             numbers.push_back(number);
         }
-        const int ready =
+        const int events =
             ::poll(watched.data(), watched.size(), pollTimeout(nextWake(), ToolClock::now()));
-        if (ready < 0 && errno != EINTR) {
+        if (events < 0 && errno != EINTR) {
             printError(kTool, "poll failed");
             return 1;
         }
-        if (ready <= 0) {
+        if (events <= 0) {
             continue;
         }
         const ToolTime woken = ToolClock::now();
