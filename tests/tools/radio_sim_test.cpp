@@ -6,7 +6,6 @@
 #include <cctype>
 #include <csignal>
 #include <fstream>
-#include <memory>
 #include <ostream>
 #include <set>
 #include <string>
