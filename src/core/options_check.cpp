@@ -1,5 +1,6 @@
 #include "core/options_check.h"
 
+#include <algorithm>
 #include <array>
 
 #include "core/text.h"
@@ -43,12 +44,7 @@ const NumberRule* numberRuleOf(OptionsField field) {
 }
 
 bool isRequired(OptionsField field) {
-    for (const OptionsField required : kRequiredFields) {
-        if (required == field) {
-            return true;
-        }
-    }
-    return false;
+    return std::ranges::find(kRequiredFields, field) != kRequiredFields.end();
 }
 
 std::optional<OptionsRejection> emptyRejection(OptionsField field, std::string_view text) {
@@ -203,7 +199,8 @@ void applyOptions(const OptionsFields& fields, Settings& settings) {
         static_cast<std::int32_t>(acceptedNumber(fields, OptionsField::PrimaryPort));
     settings.serverIP[0] = fields.primaryAddress;
     settings.serverPassword[0] = fields.primaryPassword;
-    settings.serverPort[1] = static_cast<std::int32_t>(acceptedNumber(fields, OptionsField::EmailPort));
+    settings.serverPort[1] =
+        static_cast<std::int32_t>(acceptedNumber(fields, OptionsField::EmailPort));
     settings.serverIP[1] = fields.emailAddress;
     settings.serverPassword[1] = fields.emailPassword;
     settings.statusTimeout =

@@ -81,9 +81,8 @@ INSTANTIATE_TEST_SUITE_P(
         BlankCase{"ComSettingsBeforeComPort",
                   {{F::ComSettings, ""}, {F::ComPort, ""}},
                   empty(F::ComSettings)},
-        BlankCase{"ComPortBeforeTimeout",
-                  {{F::ComPort, ""}, {F::StatusTimeout, ""}},
-                  empty(F::ComPort)},
+        BlankCase{
+            "ComPortBeforeTimeout", {{F::ComPort, ""}, {F::StatusTimeout, ""}}, empty(F::ComPort)},
         BlankCase{"TimeoutAlone", {{F::StatusTimeout, "  "}}, empty(F::StatusTimeout)},
         BlankCase{"BlankBeatsAnEarlierBadNumber",
                   {{F::PrimaryPort, "abc"}, {F::StatusTimeout, ""}},
@@ -111,8 +110,7 @@ class NumberFieldTest : public ::testing::TestWithParam<NumberCase> {};
 TEST_P(NumberFieldTest, RangeDecidesWithTheFieldsMessage) {
     const NumberCase& row = GetParam();
     const std::optional<OptionsRejection> expected =
-        row.message == nullptr ? std::nullopt
-                               : std::optional(invalid(row.field, row.message));
+        row.message == nullptr ? std::nullopt : std::optional(invalid(row.field, row.message));
     OptionsFields fields = validFields();
     fields.text(row.field) = row.text;
     EXPECT_EQ(checkOptions(fields), expected);
@@ -301,9 +299,9 @@ TEST(OptionsFieldKeyTest, EveryFieldNamesAKeyTheSaveWrites) {
     for (const SettingEntry& entry : entries) {
         written.insert(entry.section + "/" + entry.key);
     }
-    for (const F field : {F::ComPort, F::ComSettings, F::ComDevice, F::PrimaryAddress,
-                          F::PrimaryPort, F::PrimaryPassword, F::EmailAddress, F::EmailPort,
-                          F::EmailPassword, F::StatusTimeout}) {
+    for (const F field :
+         {F::ComPort, F::ComSettings, F::ComDevice, F::PrimaryAddress, F::PrimaryPort,
+          F::PrimaryPassword, F::EmailAddress, F::EmailPort, F::EmailPassword, F::StatusTimeout}) {
         const OptionsFieldKey key = optionsFieldKey(field);
         EXPECT_TRUE(written.contains(std::string(key.section) + "/" + std::string(key.key)))
             << key.section << "/" << key.key;
