@@ -3,14 +3,10 @@
 #include <array>
 #include <cstdint>
 
+#include "core/windows1252.h"
+
 namespace mvs {
 namespace {
-
-/// Code points of the bytes 0x80 to 0x9F in Windows-1252; 0 where the code page has none.
-constexpr std::array<std::uint16_t, 32> kHighControlRange = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
 void appendEscape(std::string& out, unsigned byte) {
     static constexpr std::string_view kDigits = "0123456789ABCDEF";
@@ -43,17 +39,10 @@ std::string toConsoleText(std::string_view bytes) {
     out.reserve(bytes.size());
     for (const char c : bytes) {
         const auto byte = static_cast<unsigned char>(c);
-        if (isControl(byte)) {
+        if (isControl(byte) || isUndefinedInWindows1252(byte)) {
             appendEscape(out, byte);
-        } else if (byte >= 0x80 && byte < 0xA0) {
-            const unsigned codePoint = kHighControlRange[byte - 0x80U];
-            if (codePoint == 0) {
-                appendEscape(out, byte);
-            } else {
-                appendUtf8(out, codePoint);
-            }
         } else {
-            appendUtf8(out, byte);
+            appendUtf8(out, windows1252ToUnicode(byte));
         }
     }
     return out;
