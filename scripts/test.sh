@@ -19,7 +19,7 @@ check_format() {
 }
 
 run_tidy() {
-    git ls-files 'src/*.cpp' | xargs -r -P2 -n4 clang-tidy -p build --quiet --extra-arg=-Wno-unknown-warning-option 2>&1 \
+    git ls-files 'src/*.cpp' 'tools/*.cpp' | xargs -r -P2 -n4 clang-tidy -p build --quiet --extra-arg=-Wno-unknown-warning-option 2>&1 \
         | grep -v "warnings generated" | tee build/tidy.log
     ! grep -q "error:" build/tidy.log
 }

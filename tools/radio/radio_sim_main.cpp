@@ -7,6 +7,7 @@
 
 #include "common/line_output.h"
 #include "common/options.h"
+#include "common/tool_main.h"
 #include "radio/radio_sim.h"
 
 namespace {
@@ -98,36 +99,10 @@ mvs::tools::RadioOptions parseOptions(int argc, char** argv, bool& help) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // A reader of standard output that goes away must not end the simulation.
-    std::signal(SIGPIPE, SIG_IGN);
-    try {
-        bool help = false;
-        mvs::tools::RadioOptions options = parseOptions(argc, argv, help);
-        if (help) {
-            std::fputs(kHelp, stdout);
-            return 0;
-        }
-        std::optional<mvs::tools::RadioScript> script;
-        if (options.scriptPath) {
-            script = mvs::tools::loadRadioScript(*options.scriptPath);
-        }
-        if (options.checkOnly) {
-            if (!script) {
-                throw mvs::tools::UsageError("--check needs --script");
-            }
-            mvs::tools::printLine("script ok");
-            return 0;
-        }
-        mvs::tools::RadioSim sim(std::move(options), std::move(script));
-        return sim.run();
-    } catch (const mvs::tools::UsageError& error) {
-        mvs::tools::printError(kTool, error.what());
-        return 2;
-    } catch (const mvs::tools::ScriptError& error) {
-        mvs::tools::printError(kTool, error.what());
-        return 2;
-    } catch (const std::system_error& error) {
-        mvs::tools::printError(kTool, error.what());
-        return 1;
-    }
+    return mvs::tools::toolMain<mvs::tools::RadioSim>(
+        kTool, kHelp, "--script", argc, argv, parseOptions,
+        [](const mvs::tools::RadioOptions& options) -> const std::optional<std::string>& {
+            return options.scriptPath;
+        },
+        mvs::tools::loadRadioScript);
 }

@@ -7,6 +7,7 @@
 
 #include "common/line_output.h"
 #include "common/options.h"
+#include "common/tool_main.h"
 #include "server/server_sim.h"
 
 namespace {
@@ -119,36 +120,10 @@ mvs::tools::ServerOptions parseOptions(int argc, char** argv, bool& help) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // A peer or a reader of standard output that goes away must not end the server.
-    std::signal(SIGPIPE, SIG_IGN);
-    try {
-        bool help = false;
-        mvs::tools::ServerOptions options = parseOptions(argc, argv, help);
-        if (help) {
-            std::fputs(kHelp, stdout);
-            return 0;
-        }
-        std::optional<mvs::tools::ServerScript> script;
-        if (options.commandsPath) {
-            script = mvs::tools::loadServerScript(*options.commandsPath);
-        }
-        if (options.checkOnly) {
-            if (!script) {
-                throw mvs::tools::UsageError("--check needs --commands");
-            }
-            mvs::tools::printLine("script ok");
-            return 0;
-        }
-        mvs::tools::ServerSim sim(std::move(options), std::move(script));
-        return sim.run();
-    } catch (const mvs::tools::UsageError& error) {
-        mvs::tools::printError(kTool, error.what());
-        return 2;
-    } catch (const mvs::tools::ScriptError& error) {
-        mvs::tools::printError(kTool, error.what());
-        return 2;
-    } catch (const std::system_error& error) {
-        mvs::tools::printError(kTool, error.what());
-        return 1;
-    }
+    return mvs::tools::toolMain<mvs::tools::ServerSim>(
+        kTool, kHelp, "--commands", argc, argv, parseOptions,
+        [](const mvs::tools::ServerOptions& options) -> const std::optional<std::string>& {
+            return options.commandsPath;
+        },
+        mvs::tools::loadServerScript);
 }
