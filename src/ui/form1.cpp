@@ -57,13 +57,6 @@ void releaseLater(std::unique_ptr<Dialog>& dialog) {
     }
 }
 
-QString capitalised(QString text) {
-    if (!text.isEmpty()) {
-        text[0] = text[0].toUpper();
-    }
-    return text;
-}
-
 }  // namespace
 
 Form1::Form1(Attention attention)
@@ -357,7 +350,7 @@ void Form1::errorLogged(const std::string& text) {
     // The dialog does not hold up the caller: the engine goes on with its step, and the start
     // shows the main window once the operator has read the message.
     info_ = std::make_unique<frmInfo>(this, attention_);
-    info_->setText(capitalised(widgetText(text)));
+    info_->setText(widgetText(text));
     info_->updateLayout(false);
     info_->setWindowModality(Qt::ApplicationModal);
     connect(info_.get(), &QDialog::finished, this, [this] { infoClosed(); });

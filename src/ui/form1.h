@@ -70,8 +70,8 @@ public:
     void appendLogLine(const std::string& line) override;
     void errorLogged(const std::string& text) override;
     void beep(Beep kind) override;
-    void setPanelText(Panel panel, const std::string& text) override;
-    void setPanelVisible(Panel panel, bool visible) override;
+    void setPanelText(Panel key, const std::string& text) override;
+    void setPanelVisible(Panel key, bool visible) override;
     void setAlarm(bool alarm) override;
     [[nodiscard]] bool isWarningOpen() const override;
     void showWarning(const std::string& message) override;
