@@ -15,6 +15,7 @@
 #include <ostream>
 #include <string>
 
+#include "core/password.h"
 #include "core/profile.h"
 #include "core/window_placement.h"
 #include "fakes/param_name.h"
@@ -228,6 +229,31 @@ TEST_F(Form1Test, ALogLineBeforeTheStartLoadsTheWindowFirst) {
     EXPECT_THAT(early.logTexts(),
                 ElementsAre("<START> Waiting for data...", "<ERROR> Main (Overflow)"));
     EXPECT_TRUE(early.timer1.isEnabled()) << "the poll runs once the window is loaded";
+}
+
+TEST_F(Form1Test, AnUnreadableSettingsFileIsReportedOnceThoughItLoadsTheWindow) {
+    // The settings file's path is a folder: every read fails, the placement's reads too, which
+    // run from inside the first failure's log line.
+    SettingsStore unreadable(dir.path(), form);
+    gateway = std::make_unique<Gateway>(settings, GatewayParts{clock,
+                                                               form,
+                                                               serial,
+                                                               {&socket0, &socket1},
+                                                               timer1,
+                                                               {&timer2a, &timer2b},
+                                                               timer3,
+                                                               timer5});
+    form.attach(gateway.get(), &unreadable);
+    const Settings loaded = loadSettings(unreadable, PasswordKey::factoryDefault());
+    form.attach(gateway.get(), &store);
+    const auto texts = logTexts();
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts.front(), "<START> Waiting for data...");
+    EXPECT_EQ(std::count_if(texts.begin(), texts.end(),
+                            [](const std::string& text) { return text.starts_with("<ERROR>"); }),
+              1)
+        << ::testing::PrintToString(texts);
+    EXPECT_EQ(loaded.comPort, 1) << "the defaults stand";
 }
 
 TEST_F(Form1Test, TheFirstErrorOfAHiddenWindowShowsOnceAndHoldsBackTheWindow) {
