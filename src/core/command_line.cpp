@@ -8,7 +8,7 @@ namespace mvs {
 namespace {
 
 /// Options of the gateway that later work brings; until then they are refused by name.
-constexpr std::array<std::string_view, 2> kNotYetAvailable = {"--demo", "--log-stdout"};
+constexpr std::array<std::string_view, 1> kNotYetAvailable = {"--demo"};
 
 constexpr std::string_view kSettingsFileName = "mvSource.ini";
 
@@ -87,11 +87,11 @@ CommandLineResult parseCommandLine(const std::vector<std::string>& args) {
             if (!setCommand(command)) {
                 return fail(kOneCommand);
             }
-        } else if (option.name == "--headless") {
+        } else if (option.name == "--headless" || option.name == "--log-stdout") {
             if (!takesNoValue()) {
-                return fail("option --headless takes no value");
+                return fail("option " + std::string(option.name) + " takes no value");
             }
-            line.headless = true;
+            (option.name == "--headless" ? line.headless : line.logStdout) = true;
         } else if (std::find(kNotYetAvailable.begin(), kNotYetAvailable.end(), option.name) !=
                    kNotYetAvailable.end()) {
             return fail("option " + std::string(option.name) + " is not available yet");
@@ -121,6 +121,10 @@ std::string usageText() {
            "                            when that folder is not writable)\n"
            "  --password-key-file FILE  encipher the stored passwords with the first 8 bytes\n"
            "                            of FILE instead of the standard key\n"
+           "  --headless                run the gateway without a window, each log line to\n"
+           "                            standard output\n"
+           "  --log-stdout              with the window, also write each log line to\n"
+           "                            standard output\n"
            "\n"
            "Exit status: 0 success, 64 bad usage, 78 configuration error, 1 other failure.\n";
 }

@@ -33,6 +33,8 @@ struct CommandLine {
     std::size_t passwordConnection = 0;
     /// Run the gateway without a window, logging to standard output.
     bool headless = false;
+    /// The window also writes each log line to standard output (the service always does).
+    bool logStdout = false;
 };
 
 struct CommandLineResult {

@@ -27,10 +27,11 @@ std::optional<std::string> SettingsStore::readRaw(std::string_view section, std:
         readFailing_ = false;
         return TrimAtNull(value);
     } catch (const ProfileError& error) {
-        if (!readFailing_) {
+        // Marked before the log line: writing it may read settings again (the log's window
+        // loads its placement), and those reads fail the same way.
+        if (!std::exchange(readFailing_, true)) {
             logError(procedure, error.what());
         }
-        readFailing_ = true;
         return std::nullopt;
     }
 }
@@ -89,10 +90,9 @@ bool SettingsStore::writeEntries(const std::vector<SettingEntry>& entries,
         writeFailing_ = false;
         return true;
     } catch (const ProfileError& error) {
-        if (!writeFailing_) {
+        if (!std::exchange(writeFailing_, true)) {
             logError(procedure, error.what());
         }
-        writeFailing_ = true;
         return false;
     }
 }

@@ -15,9 +15,9 @@
 #include "core/settings.h"
 #include "core/settings_store.h"
 #include "headless/console_view.h"
-#include "headless/stop_signals.h"
 #include "launch/commands.h"
 #include "qt/gateway_runtime.h"
+#include "qt/stop_signals.h"
 #include "qt/system_clock.h"
 
 namespace mvs {

@@ -4,6 +4,7 @@
 #include <termios.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -119,6 +120,10 @@ class MvsourceExitTest : public MvsourceTest, public ::testing::WithParamInterfa
 
 TEST_P(MvsourceExitTest, ExitsWithItsStatusAndSaysWhy) {
     const ExitCase& c = GetParam();
+    // None of these starts a window: without a desktop one would be refused at once.
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+        ::unsetenv(name);
+    }
     writeFile(dir / "short-key", "1234567");
     std::vector<std::string> args;
     for (const std::string& arg : c.args) {
@@ -153,7 +158,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "x\n",
                  78,
                  "No such file or directory"},
-        ExitCase{"GatewayNotBuiltYet", {}, "", 1, "not built yet"}),
+        ExitCase{"WindowWithoutDesktop", {}, "", 1, "no desktop to show the window on"}),
     test::ParamName());
 
 TEST_F(MvsourceTest, AFailedWriteIsReportedAndExitsNonZero) {

@@ -128,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"FlagWithValue", {"--version=2"}, "--version takes no value"},
         RefusedCase{"HeadlessWithValue", {"--headless=1"}, "--headless takes no value"},
         RefusedCase{"DemoNotYet", {"--demo"}, "--demo is not available yet"},
-        RefusedCase{"LogStdoutNotYet", {"--log-stdout"}, "--log-stdout is not available yet"}),
+        RefusedCase{"LogStdoutWithValue", {"--log-stdout=yes"}, "--log-stdout takes no value"}),
     test::ParamName());
 
 TEST(CommandLine, HeadlessRunsTheGatewayOrGoesWithACommand) {
@@ -140,6 +140,18 @@ TEST(CommandLine, HeadlessRunsTheGatewayOrGoesWithACommand) {
     ASSERT_TRUE(show.commandLine.has_value()) << show.error;
     EXPECT_EQ(show.commandLine->command, AppCommand::ShowSettings);
     EXPECT_FALSE(parseCommandLine({}).commandLine->headless);
+}
+
+TEST(CommandLine, LogStdoutGoesWithTheWindowOrTheService) {
+    const auto window = parseCommandLine({"--log-stdout", "--settings", "/tmp/m.ini"});
+    ASSERT_TRUE(window.commandLine.has_value()) << window.error;
+    EXPECT_TRUE(window.commandLine->logStdout);
+    EXPECT_FALSE(window.commandLine->headless);
+    EXPECT_EQ(window.commandLine->command, AppCommand::RunGateway);
+    const auto service = parseCommandLine({"--headless", "--log-stdout"});
+    ASSERT_TRUE(service.commandLine.has_value()) << service.error;
+    EXPECT_TRUE(service.commandLine->logStdout && service.commandLine->headless);
+    EXPECT_FALSE(parseCommandLine({}).commandLine->logStdout);
 }
 
 TEST(DefaultSettingsPath, IsBesideTheProgramOrInTheUsersConfigFolder) {

@@ -1,4 +1,4 @@
-#include "headless/stop_signals.h"
+#include "qt/stop_signals.h"
 
 #include <sys/signalfd.h>
 #include <unistd.h>

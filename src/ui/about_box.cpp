@@ -1,0 +1,63 @@
+#include "ui/about_box.h"
+
+#include <QGridLayout>
+
+#include "core/version.h"
+#include "core/window_placement.h"
+#include "ui/logo.h"
+
+namespace mvs {
+namespace {
+
+constexpr int kLogoTwips = 540;
+const char* const kProgramTitle = "Marvane Source";
+
+}  // namespace
+
+QString aboutTitleText() {
+    return QStringLiteral("%1 Version %2.%3 Build %4\nOrvix Interface for Marvane Radio Systems\n")
+        .arg(QString::fromLatin1(kProgramTitle))
+        .arg(kVersionMajor)
+        .arg(kVersionMinor)
+        .arg(kVersionRevision);
+}
+
+frmAbout::frmAbout(QWidget* owner)
+    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                         Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+      Image2_(this),
+      lblTitle_(this),
+      separator_(this),
+      lblDisclaimer_(this),
+      cmdOK_(tr("OK"), this) {
+    setWindowTitle(QStringLiteral("About ") + QString::fromLatin1(kProgramTitle));
+    setObjectName(QStringLiteral("frmAbout"));
+
+    const int logoSize = twipsToPixels(kLogoTwips, logicalDpiY());
+    Image2_.setPixmap(programLogo(logoSize));
+    Image2_.setFixedSize(logoSize, logoSize);
+    lblTitle_.setObjectName(QStringLiteral("lblTitle"));
+    lblTitle_.setText(aboutTitleText());
+    lblDisclaimer_.setObjectName(QStringLiteral("lblDisclaimer"));
+    lblDisclaimer_.setWordWrap(true);
+    lblDisclaimer_.setText(
+        tr("Carries the reports of a Marvane base radio to a Zantor data server, and the "
+           "server's commands back to the radio.\n\nThe program keeps no log file: the event log "
+           "of the main window lives only as long as the window."));
+    separator_.setFrameShape(QFrame::HLine);
+    separator_.setFrameShadow(QFrame::Sunken);
+    cmdOK_.setObjectName(QStringLiteral("cmdOK"));
+    cmdOK_.setDefault(true);
+    connect(&cmdOK_, &QPushButton::clicked, this, &QDialog::accept);
+
+    auto* grid = new QGridLayout(this);  // NOLINT(cppcoreguidelines-owning-memory): owned by this
+    grid->addWidget(&Image2_, 0, 0, Qt::AlignTop | Qt::AlignLeft);
+    grid->addWidget(&lblTitle_, 0, 1);
+    grid->addWidget(&separator_, 1, 0, 1, 2);
+    grid->addWidget(&lblDisclaimer_, 2, 0, 1, 2);
+    grid->addWidget(&cmdOK_, 3, 1, Qt::AlignRight);
+    grid->setSizeConstraint(QLayout::SetFixedSize);
+    lblDisclaimer_.setFixedWidth(twipsToPixels(5400, logicalDpiY()));
+}
+
+}  // namespace mvs

@@ -1,0 +1,75 @@
+#include "ui/message_dialog.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <algorithm>
+
+#include "core/window_placement.h"
+
+namespace mvs {
+namespace {
+
+// The dialogs' design, in twips.
+constexpr int kLabelLeft = 120;
+constexpr int kLabelTop = 240;
+constexpr int kLabelWidth = 4635;
+constexpr int kInnerWidth = kLabelLeft * 2 + kLabelWidth;
+constexpr int kButtonWidth = 1215;
+constexpr int kButtonHeight = 375;
+constexpr int kButtonGap = 200;       ///< from the bottom of the label to the buttons' top
+constexpr int kBelowButtonTop = 495;  ///< from the buttons' top to the bottom of the window
+
+}  // namespace
+
+MessageDialog::MessageDialog(QWidget* owner, const QString& caption, Placement placement)
+    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                         Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+      placement_(placement),
+      Label1_(this) {
+    setWindowTitle(caption);
+    Label1_.setObjectName(QStringLiteral("Label1"));
+    Label1_.setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    Label1_.setWordWrap(true);
+    Label1_.setTextFormat(Qt::PlainText);
+    Label1_.move(twips(kLabelLeft), twips(kLabelTop));
+    Label1_.setFixedWidth(twips(kLabelWidth));
+}
+
+int MessageDialog::twips(int length) const {
+    return twipsToPixels(length, logicalDpiY());
+}
+
+void MessageDialog::addButton(QPushButton& button, int left) {
+    button.setParent(this);
+    button.setAutoDefault(false);
+    button.setGeometry(twips(left), 0, twips(kButtonWidth), twips(kButtonHeight));
+    buttons_.push_back(&button);
+}
+
+void MessageDialog::updateLayout() {
+    // The label sizes itself to its text, wrapped at its width.
+    const int width = Label1_.width();
+    const int height = std::max(Label1_.heightForWidth(width), Label1_.minimumSizeHint().height());
+    Label1_.setFixedHeight(height);
+    const int buttonTop = Label1_.y() + height + twips(kButtonGap);
+    for (QPushButton* button : buttons_) {
+        button->move(button->x(), buttonTop);
+    }
+    setFixedSize(twips(kInnerWidth), buttonTop + twips(kBelowButtonTop));
+    centre();
+}
+
+void MessageDialog::centre() {
+    const QWidget* owner = parentWidget();
+    QRect area;
+    if (placement_ == Placement::CentredOnOwner && owner != nullptr && owner->isVisible()) {
+        area = owner->window()->frameGeometry();
+    } else if (const QScreen* screen = QGuiApplication::primaryScreen(); screen != nullptr) {
+        area = screen->availableGeometry();
+    } else {
+        return;
+    }
+    move(area.center() - rect().center());
+}
+
+}  // namespace mvs

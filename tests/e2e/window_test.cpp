@@ -1,0 +1,215 @@
+// The real `mvsource` window on an X server of its own (Xvfb), between a pseudo-terminal
+// playing the radio and a server on 127.0.0.1, started with --log-stdout so its log can be read.
+
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <QStringList>
+#include <chrono>
+#include <string>
+
+#include "core/packet.h"
+#include "core/profile.h"
+#include "fakes/temp_dir.h"
+#include "qt/event_loop_wait.h"
+#include "qt/loopback_server.h"
+#include "serial/pty.h"
+
+namespace mvs {
+namespace {
+
+using std::chrono::seconds;
+using test::waitUntil;
+
+const QString kMvsource = QStringLiteral(MVS_BIN_DIR "/mvsource");
+const QByteArray kLoginFrame = QByteArray::fromHex("c04b333033353a7365637265743281c0");
+const QByteArray kOkFrame = QByteArray::fromHex("c04f4b609dc0");
+/// A window system and a toolkit need longer to start than a socket to answer.
+constexpr seconds kStartDeadline{20};
+
+/// An X server of the test's own on the first free display, gone with the object.
+class VirtualDisplay {
+public:
+    VirtualDisplay() {
+        xvfb_.start(QStringLiteral("Xvfb"),
+                    {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1024x768x24"});
+        waitUntil(
+            [this] {
+                output_ += xvfb_.readAllStandardOutput();
+                return output_.contains('\n') || xvfb_.state() == QProcess::NotRunning;
+            },
+            kStartDeadline);
+        if (output_.contains('\n')) {
+            name_ = ":" + QString::fromLatin1(output_.trimmed());
+        }
+    }
+    ~VirtualDisplay() {
+        xvfb_.terminate();
+        if (!xvfb_.waitForFinished(5000)) {
+            xvfb_.kill();
+            xvfb_.waitForFinished();
+        }
+    }
+    VirtualDisplay(const VirtualDisplay&) = delete;
+    VirtualDisplay& operator=(const VirtualDisplay&) = delete;
+
+    /// ":n", empty when the server did not start.
+    [[nodiscard]] const QString& name() const { return name_; }
+
+    /// The environment of a program on this display, with the desktop's own platform.
+    [[nodiscard]] QProcessEnvironment environment() const {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), name_);
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        return env;
+    }
+
+    /// Runs xdotool on this display; its standard output, trimmed.
+    QString xdotool(const QStringList& arguments) const {
+        QProcess tool;
+        tool.setProcessEnvironment(environment());
+        tool.start(QStringLiteral("xdotool"), arguments);
+        if (!tool.waitForFinished(10000)) {
+            tool.kill();
+            tool.waitForFinished();
+        }
+        return QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
+    }
+
+    /// The first window whose name is exactly `name`, once it is mapped; empty when none
+    /// comes in time.
+    [[nodiscard]] QString findWindow(const QString& name) const {
+        QString id;
+        waitUntil(
+            [&] {
+                id = xdotool({"search", "--onlyvisible", "--name",
+                              "^" + QRegularExpression::escape(name) + "$"})
+                         .section('\n', 0, 0);
+                return !id.isEmpty();
+            },
+            kStartDeadline);
+        return id;
+    }
+
+private:
+    QProcess xvfb_;
+    QByteArray output_;
+    QString name_;
+};
+
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(server.isListening());
+        ASSERT_FALSE(display.name().isEmpty()) << "Xvfb did not start";
+    }
+    void TearDown() override {
+        if (gateway.state() != QProcess::NotRunning) {
+            gateway.kill();
+            gateway.waitForFinished();
+        }
+    }
+
+    QString writeSettings(bool withPassword) {
+        test::writeFile(ini, "[COM]\r\nDevice=" + pty.name() + "\r\n[Server]\r\nTCP Port=" +
+                                 std::to_string(server.port()) + "\r\n");
+        const QString path = QString::fromStdString(ini.string());
+        if (withPassword) {
+            QProcess set;
+            set.start(kMvsource, {"--settings", path, "--set-password", "primary"});
+            set.write("secret\n");
+            set.closeWriteChannel();
+            EXPECT_TRUE(set.waitForFinished());
+            EXPECT_EQ(set.exitCode(), 0) << set.readAllStandardError().toStdString();
+        }
+        return path;
+    }
+
+    void startWindow(const QString& settingsPath) {
+        gateway.setProcessEnvironment(display.environment());
+        gateway.start(kMvsource, {"--settings", settingsPath, "--log-stdout"});
+    }
+
+    bool printed(const QByteArray& text, seconds limit = seconds(10)) {
+        return waitUntil(
+            [&] {
+                output += gateway.readAllStandardOutput();
+                return output.contains(text);
+            },
+            limit);
+    }
+
+    bool ended(seconds limit = seconds(10)) {
+        return waitUntil([&] { return gateway.state() == QProcess::NotRunning; }, limit);
+    }
+
+    test::TempDir dir;
+    std::filesystem::path ini = dir / "mvSource.ini";
+    test::LoopbackServer server;
+    test::Pty pty;
+    VirtualDisplay display;
+    QProcess gateway;
+    QByteArray output;
+};
+
+TEST_F(WindowTest, TheWindowCarriesAPositionLogsToStdoutAndEndsWithoutAQuestionOnSigterm) {
+    startWindow(writeSettings(true));
+    QTcpSocket* peer = server.accept();
+    ASSERT_NE(peer, nullptr) << gateway.readAllStandardError().toStdString();
+    EXPECT_EQ(test::readExactly(*peer, kLoginFrame.size()), kLoginFrame);
+    peer->write(kOkFrame);
+    ASSERT_TRUE(printed(" Connected\n")) << output.toStdString();
+
+    const QString window = display.findWindow(QStringLiteral("Marvane Source"));
+    ASSERT_FALSE(window.isEmpty()) << "the main window is shown";
+    EXPECT_EQ(display.xdotool({"getwindowname", window}), "Marvane Source");
+
+    pty.send("\x02$PKLDS,174310,A,4920.0564,N,12304.11027,W,001.6,010.0,070110,,*37,100,1000\x03");
+    const Bytes position = FormPacket(
+        Bytes(6, '\0') +
+        "100,1000,GPS,$GPRMC,174310,A,4920.0564,N,12304.11027,W,001.6,010.0,070110,,*37");
+    QByteArray received;
+    EXPECT_TRUE(waitUntil([&] {
+        received += peer->readAll();
+        return received.contains(
+            QByteArray(position.data(), static_cast<qsizetype>(position.size())));
+    }));
+    EXPECT_TRUE(printed("<RX> Radio (100,1000) - GPS\n"));
+    EXPECT_TRUE(QRegularExpression("^\\d{4}/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d <START> Waiting "
+                                   "for data...\n")
+                    .match(QString::fromUtf8(output))
+                    .hasMatch())
+        << output.toStdString();
+
+    gateway.terminate();
+    ASSERT_TRUE(ended()) << "a stop signal asks nothing";
+    EXPECT_EQ(gateway.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(gateway.exitCode(), 0);
+    EXPECT_EQ(readProfileString(ini, "Window", "Width", "(none)"), "8175")
+        << "the placement is saved on the way out";
+    EXPECT_EQ(readProfileString(ini, "Window", "State", "(none)"), "0");
+}
+
+TEST_F(WindowTest, WithoutAPasswordItSaysHowToSetItAndEndsWith78) {
+    startWindow(writeSettings(false));
+    const QString dialog = display.findWindow(QStringLiteral("Marvane Source"));
+    ASSERT_FALSE(dialog.isEmpty()) << "the information dialog is shown";
+    EXPECT_FALSE(display.findWindow(QStringLiteral("About Marvane Source")).isEmpty())
+        << "with the about box behind it";
+    display.xdotool({"windowfocus", "--sync", dialog});
+    display.xdotool({"key", "Return"});
+    ASSERT_TRUE(ended()) << "Enter is the dialog's Ok";
+    EXPECT_EQ(gateway.exitCode(), 78);
+    EXPECT_TRUE(gateway.readAllStandardError().contains("--set-password primary"));
+    EXPECT_FALSE(server.hasPendingConnection()) << "no connection without a password";
+    EXPECT_FALSE(std::filesystem::exists(dir / "mvSource.ini.tmp"));
+    EXPECT_EQ(readProfileString(ini, "Window", "Width", "(none)"), "(none)")
+        << "a window that never loaded has no placement to save";
+}
+
+}  // namespace
+}  // namespace mvs
