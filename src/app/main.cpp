@@ -10,6 +10,7 @@
 #include <exception>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <variant>
@@ -21,8 +22,12 @@
 #include "launch/commands.h"
 #include "qt/gateway_runtime.h"
 #include "qt/stop_signals.h"
+#include "ui/about_box.h"
 #include "ui/attention.h"
 #include "ui/form1.h"
+#include "ui/form2.h"
+#include "ui/form2_controls.h"
+#include "ui/form2_first_run.h"
 #include "ui/info_dialog.h"
 
 namespace mvs {
@@ -54,19 +59,23 @@ bool desktopAvailable() {
     return isSet("DISPLAY") || isSet("WAYLAND_DISPLAY") || isSet("QT_QPA_PLATFORM");
 }
 
-/// The first-run configuration, for a start whose needed server password is empty. Returns
-/// whether the start may go on. The operator is told how to set the password; the settings
-/// stay as they are.
-bool firstRunConfiguration(Form1& form, const Gateway& gateway, const GatewayStart& start) {
-    const std::string text = missingPasswordText(gateway.settings(), start.settingsPath);
-    complain(text);
-    frmInfo info(&form, Attention::system());
-    QString message = QString::fromStdString(text);
-    message[0] = message[0].toUpper();
-    info.setText(message);
-    info.updateLayout(true);
+/// The information dialog, modal over `owner`, for the Options dialog's messages.
+void showInfo(QWidget* owner, const std::string& message, bool beep) {
+    frmInfo info(owner, Attention::system());
+    info.setText(fromAnsi(message));
+    info.updateLayout(beep);
     info.exec();
-    return startupTestPasses(gateway.settings());
+}
+
+/// The first-run configuration, for a start whose needed server password is empty: the Options
+/// dialog, with the about box behind it, before the main window is ever shown. Returns whether
+/// the start may go on.
+bool firstRunConfiguration(Gateway& gateway, const Form2Services& services) {
+    Settings settings = gateway.settings();
+    const bool passes =
+        runFirstRunConfiguration(settings, services, [] { return std::make_unique<frmAbout>(); });
+    gateway.replaceSettings(settings);
+    return passes;
 }
 
 int runWindow(const GatewayStart& start, int argc, char** argv) {
@@ -99,9 +108,24 @@ int runWindow(const GatewayStart& start, int argc, char** argv) {
                      [&form] { form.endSession(); });
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &form, [&form] { form.endSession(); });
 
+    const Form2Services services{
+        store, start.key, showInfo, [&gateway](Beep kind) { gateway.beep(kind); }, {}};
+    // The View menu's Options: the edited settings take over when OK saved them; the window
+    // then restarts the links and the port with them.
+    form.setOptionsHandler([&form, &gateway, &services] {
+        Settings edited = gateway.settings();
+        Form2 options(edited, services, &form);
+        options.exec();
+        if (!options.settingsOK()) {
+            return false;
+        }
+        gateway.replaceSettings(edited);
+        return true;
+    });
+
     gateway.replaceSettings(loadSettings(store, start.key));
     int status = kExitSuccess;
-    if (!startupTestPasses(gateway.settings()) && !firstRunConfiguration(form, gateway, start)) {
+    if (!startupTestPasses(gateway.settings()) && !firstRunConfiguration(gateway, services)) {
         status = form.isUnloaded() ? kExitSuccess : kExitConfiguration;
         form.endSession();
     } else if (!form.isUnloaded()) {

@@ -194,21 +194,42 @@ TEST_F(WindowTest, TheWindowCarriesAPositionLogsToStdoutAndEndsWithoutAQuestionO
     EXPECT_EQ(readProfileString(ini, "Window", "State", "(none)"), "0");
 }
 
-TEST_F(WindowTest, WithoutAPasswordItSaysHowToSetItAndEndsWith78) {
+TEST_F(WindowTest, AFirstRunThatIsCancelledEndsWith78AndConnectsNothing) {
     startWindow(writeSettings(false));
-    const QString dialog = display.findWindow(QStringLiteral("Marvane Source"));
-    ASSERT_FALSE(dialog.isEmpty()) << "the information dialog is shown";
+    const QString options = display.findWindow(QStringLiteral("Options"));
+    ASSERT_FALSE(options.isEmpty()) << "the Options dialog is shown";
     EXPECT_FALSE(display.findWindow(QStringLiteral("About Marvane Source")).isEmpty())
         << "with the about box behind it";
-    display.xdotool({"windowfocus", "--sync", dialog});
-    display.xdotool({"key", "Return"});
-    ASSERT_TRUE(ended()) << "Enter is the dialog's Ok";
+    display.xdotool({"windowfocus", "--sync", options});
+    display.xdotool({"key", "Escape"});
+    ASSERT_TRUE(ended()) << "Escape is the dialog's Cancel";
     EXPECT_EQ(gateway.exitCode(), 78);
-    EXPECT_TRUE(gateway.readAllStandardError().contains("--set-password primary"));
     EXPECT_FALSE(server.hasPendingConnection()) << "no connection without a password";
-    EXPECT_FALSE(std::filesystem::exists(dir / "mvSource.ini.tmp"));
     EXPECT_EQ(readProfileString(ini, "Window", "Width", "(none)"), "(none)")
         << "a window that never loaded has no placement to save";
+}
+
+TEST_F(WindowTest, AFirstRunWalksThroughTheOptionsToAConnectedGateway) {
+    startWindow(writeSettings(false));
+    const QString options = display.findWindow(QStringLiteral("Options"));
+    ASSERT_FALSE(options.isEmpty()) << "the Options dialog is shown";
+    display.xdotool({"windowfocus", "--sync", options});
+    // OK with the password empty puts the focus on the password field.
+    display.xdotool({"key", "Return"});
+    display.xdotool({"type", "--delay", "20", "secret"});
+    display.xdotool({"key", "Return"});
+
+    QTcpSocket* peer = server.accept();
+    ASSERT_NE(peer, nullptr) << gateway.readAllStandardError().toStdString();
+    EXPECT_EQ(test::readExactly(*peer, kLoginFrame.size()), kLoginFrame);
+    peer->write(kOkFrame);
+    EXPECT_TRUE(printed(" Connected\n")) << output.toStdString();
+    EXPECT_FALSE(display.findWindow(QStringLiteral("Marvane Source")).isEmpty());
+    EXPECT_NE(readProfileString(ini, "Server", "Password", ""), "")
+        << "the password is stored, enciphered";
+    EXPECT_EQ(readProfileString(ini, "Server", "Password", "").find("secret"), std::string::npos);
+    gateway.terminate();
+    EXPECT_TRUE(ended());
 }
 
 }  // namespace
