@@ -26,7 +26,7 @@ int main(int argc, char** argv) {
              "2010/01/07 17:43:02 Attempting to connect to Zantor [127.0.0.1]...",
              "2010/01/07 17:43:03 Connected",
              "2010/01/07 17:43:10 <RX> Radio (100,1000) - GPS",
-             "2010/01/07 17:43:12 <RX> Radio (100,1004) - Status (5) Message = At Scene",
+             "2010/01/07 17:43:12 <RX> Radio (100,1004) - Status (15) Message = At Scene",
              "2010/01/07 17:43:20 <BUFFER> Packet from Zantor",
              "2010/01/07 17:43:20 <TX> Radio (24 bytes)",
              "2010/01/07 17:43:21 <RX> Radio - ACK",
