@@ -8,12 +8,12 @@ namespace mvs {
 namespace {
 
 /// Options of the gateway that later work brings; until then they are refused by name.
-constexpr std::array<std::string_view, 2> kNotYetAvailable = {"--demo", "--log-stdout"};
+constexpr std::array<std::string_view, 1> kNotYetAvailable = {"--log-stdout"};
 
 constexpr std::string_view kSettingsFileName = "mvSource.ini";
 
 constexpr const char* kOneCommand =
-    "only one of --set-password, --show-settings, --version and --help may be given";
+    "only one of --demo, --set-password, --show-settings, --version and --help may be given";
 
 struct Option {
     std::string_view name;
@@ -77,12 +77,13 @@ CommandLineResult parseCommandLine(const std::vector<std::string>& args) {
             }
             line.passwordConnection = connection;
         } else if (option.name == "--show-settings" || option.name == "--version" ||
-                   option.name == "--help") {
+                   option.name == "--help" || option.name == "--demo") {
             if (!takesNoValue()) {
                 return fail("option " + std::string(option.name) + " takes no value");
             }
             const AppCommand command = option.name == "--show-settings" ? AppCommand::ShowSettings
                                        : option.name == "--version"     ? AppCommand::Version
+                                       : option.name == "--demo"        ? AppCommand::Demo
                                                                         : AppCommand::Help;
             if (!setCommand(command)) {
                 return fail(kOneCommand);
@@ -101,6 +102,11 @@ CommandLineResult parseCommandLine(const std::vector<std::string>& args) {
             return fail("unexpected argument " + args[i]);
         }
     }
+    if (line.command == AppCommand::Demo && (line.settingsFile || line.passwordKeyFile)) {
+        return fail(std::string("--demo writes settings of its own; ") +
+                    (line.settingsFile ? "--settings" : "--password-key-file") +
+                    " cannot go with it");
+    }
     return {line, {}};
 }
 
@@ -112,6 +118,8 @@ std::string usageText() {
            "  --set-password primary|email  read a server password from standard input and\n"
            "                                store it enciphered in the settings file\n"
            "  --show-settings               print the settings as the program loads them\n"
+           "  --demo                        run the gateway against the radio and server\n"
+           "                                simulators beside the program (Ctrl+C ends it)\n"
            "  --version                     print the version\n"
            "  --help                        print this help\n"
            "\n"
@@ -121,6 +129,8 @@ std::string usageText() {
            "                            when that folder is not writable)\n"
            "  --password-key-file FILE  encipher the stored passwords with the first 8 bytes\n"
            "                            of FILE instead of the standard key\n"
+           "  --headless                run the gateway without a window, logging to standard\n"
+           "                            output (also with --demo)\n"
            "\n"
            "Exit status: 0 success, 64 bad usage, 78 configuration error, 1 other failure.\n";
 }

@@ -153,6 +153,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "x\n",
                  78,
                  "No such file or directory"},
+        ExitCase{"DemoTakesNoSettingsFile", {"--demo"}, "", 64, "--settings cannot go with it"},
         ExitCase{"GatewayNotBuiltYet", {}, "", 1, "not built yet"}),
     test::ParamName());
 
