@@ -7,13 +7,10 @@
 namespace mvs {
 namespace {
 
-/// Options of the gateway that later work brings; until then they are refused by name.
-constexpr std::array<std::string_view, 1> kNotYetAvailable = {"--demo"};
-
 constexpr std::string_view kSettingsFileName = "mvSource.ini";
 
 constexpr const char* kOneCommand =
-    "only one of --set-password, --show-settings, --version and --help may be given";
+    "only one of --demo, --set-password, --show-settings, --version and --help may be given";
 
 struct Option {
     std::string_view name;
@@ -77,12 +74,13 @@ CommandLineResult parseCommandLine(const std::vector<std::string>& args) {
             }
             line.passwordConnection = connection;
         } else if (option.name == "--show-settings" || option.name == "--version" ||
-                   option.name == "--help") {
+                   option.name == "--help" || option.name == "--demo") {
             if (!takesNoValue()) {
                 return fail("option " + std::string(option.name) + " takes no value");
             }
             const AppCommand command = option.name == "--show-settings" ? AppCommand::ShowSettings
                                        : option.name == "--version"     ? AppCommand::Version
+                                       : option.name == "--demo"        ? AppCommand::Demo
                                                                         : AppCommand::Help;
             if (!setCommand(command)) {
                 return fail(kOneCommand);
@@ -92,14 +90,16 @@ CommandLineResult parseCommandLine(const std::vector<std::string>& args) {
                 return fail("option " + std::string(option.name) + " takes no value");
             }
             (option.name == "--headless" ? line.headless : line.logStdout) = true;
-        } else if (std::find(kNotYetAvailable.begin(), kNotYetAvailable.end(), option.name) !=
-                   kNotYetAvailable.end()) {
-            return fail("option " + std::string(option.name) + " is not available yet");
         } else if (option.name.starts_with("-")) {
             return fail("unknown option " + std::string(option.name));
         } else {
             return fail("unexpected argument " + args[i]);
         }
+    }
+    if (line.command == AppCommand::Demo && (line.settingsFile || line.passwordKeyFile)) {
+        return fail(std::string("--demo writes settings of its own; ") +
+                    (line.settingsFile ? "--settings" : "--password-key-file") +
+                    " cannot go with it");
     }
     return {line, {}};
 }
@@ -112,6 +112,8 @@ std::string usageText() {
            "  --set-password primary|email  read a server password from standard input and\n"
            "                                store it enciphered in the settings file\n"
            "  --show-settings               print the settings as the program loads them\n"
+           "  --demo                        run the gateway against the radio and server\n"
+           "                                simulators beside the program (Ctrl+C ends it)\n"
            "  --version                     print the version\n"
            "  --help                        print this help\n"
            "\n"

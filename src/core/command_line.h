@@ -23,6 +23,7 @@ enum class AppCommand : std::uint8_t {
     Version,
     SetPassword,   ///< store a server password read from standard input
     ShowSettings,  ///< print the settings as the program loads them
+    Demo,          ///< the gateway against the radio and server simulators
 };
 
 struct CommandLine {
@@ -31,7 +32,7 @@ struct CommandLine {
     std::optional<std::filesystem::path> passwordKeyFile;
     /// For SetPassword: the connection whose password is set (0 primary, 1 e-mail).
     std::size_t passwordConnection = 0;
-    /// Run the gateway without a window, logging to standard output.
+    /// Run the gateway without a window, logging to standard output (with Demo too).
     bool headless = false;
     /// The window also writes each log line to standard output (the service always does).
     bool logStdout = false;
@@ -43,7 +44,8 @@ struct CommandLineResult {
 };
 
 /// Parses the arguments after the program name. Options take their value as the next argument
-/// or after '=' (--settings=FILE). At most one command may be given.
+/// or after '=' (--settings=FILE). At most one command may be given. The demo makes its own
+/// settings, so it takes neither --settings nor --password-key-file.
 CommandLineResult parseCommandLine(const std::vector<std::string>& args);
 
 std::string usageText();

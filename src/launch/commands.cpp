@@ -16,6 +16,7 @@
 #include "core/settings_store.h"
 #include "core/text.h"
 #include "core/version.h"
+#include "launch/demo.h"
 #include "launch/terminal.h"
 
 namespace mvs {
@@ -113,6 +114,10 @@ std::variant<int, GatewayStart> prepareStart(const std::vector<std::string>& arg
     if (line.command == AppCommand::Version) {
         std::cout << versionText() << '\n';
         return kExitSuccess;
+    }
+    if (line.command == AppCommand::Demo) {
+        // The demo runs the gateway as a child process, on settings of its own.
+        return runDemo(DemoOptions{line.headless});
     }
 
     PasswordKey key = PasswordKey::factoryDefault();

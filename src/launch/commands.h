@@ -1,7 +1,7 @@
 #pragma once
 // What both executables do before the gateway runs: the command line, the password key, the
-// settings file, and the commands that need no gateway (--help, --version, --set-password,
-// --show-settings).
+// settings file, and the commands that need no gateway here (--help, --version, --set-password,
+// --show-settings, --demo).
 
 #include <filesystem>
 #include <string>
@@ -21,8 +21,9 @@ struct GatewayStart {
     std::filesystem::path settingsPath;
 };
 
-/// Parses the arguments after the program name and runs any command that needs no gateway.
-/// Returns the exit status when the program is done, or what the gateway needs to start.
+/// Parses the arguments after the program name and runs any command that needs no gateway in
+/// this process (the demo included: it runs the gateway as a child). Returns the exit status
+/// when the program is done, or what the gateway needs to start.
 std::variant<int, GatewayStart> prepareStart(const std::vector<std::string>& args);
 
 /// Writes "mvsource: " and the message on standard error.

@@ -158,6 +158,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "x\n",
                  78,
                  "No such file or directory"},
+        ExitCase{"DemoTakesNoSettingsFile", {"--demo"}, "", 64, "--settings cannot go with it"},
         ExitCase{"WindowWithoutDesktop", {}, "", 1, "no desktop to show the window on"}),
     test::ParamName());
 

@@ -82,6 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 "b.ini",
                                 nullptr,
                                 0},
+                      ParseCase{"Demo", {"--demo"}, AppCommand::Demo, nullptr, nullptr, 0},
                       ParseCase{"SameCommandTwice",
                                 {"--show-settings", "--show-settings"},
                                 AppCommand::ShowSettings,
@@ -127,7 +128,13 @@ INSTANTIATE_TEST_SUITE_P(
                     "only one of"},
         RefusedCase{"FlagWithValue", {"--version=2"}, "--version takes no value"},
         RefusedCase{"HeadlessWithValue", {"--headless=1"}, "--headless takes no value"},
-        RefusedCase{"DemoNotYet", {"--demo"}, "--demo is not available yet"},
+        RefusedCase{"DemoWithValue", {"--demo=yes"}, "--demo takes no value"},
+        RefusedCase{"DemoAndACommand", {"--demo", "--show-settings"}, "only one of --demo"},
+        RefusedCase{
+            "DemoWithSettings", {"--settings", "a.ini", "--demo"}, "--settings cannot go with it"},
+        RefusedCase{"DemoWithKeyFile",
+                    {"--demo", "--password-key-file=k"},
+                    "--password-key-file cannot go with it"},
         RefusedCase{"LogStdoutWithValue", {"--log-stdout=yes"}, "--log-stdout takes no value"}),
     test::ParamName());
 
@@ -140,6 +147,10 @@ TEST(CommandLine, HeadlessRunsTheGatewayOrGoesWithACommand) {
     ASSERT_TRUE(show.commandLine.has_value()) << show.error;
     EXPECT_EQ(show.commandLine->command, AppCommand::ShowSettings);
     EXPECT_FALSE(parseCommandLine({}).commandLine->headless);
+    const auto demo = parseCommandLine({"--headless", "--demo"});
+    ASSERT_TRUE(demo.commandLine.has_value()) << demo.error;
+    EXPECT_EQ(demo.commandLine->command, AppCommand::Demo);
+    EXPECT_TRUE(demo.commandLine->headless);
 }
 
 TEST(CommandLine, LogStdoutGoesWithTheWindowOrTheService) {
@@ -167,8 +178,9 @@ TEST(DefaultSettingsPath, IsBesideTheProgramOrInTheUsersConfigFolder) {
 
 TEST(Usage, NamesEveryCommandAndTheExitStatuses) {
     const std::string text = usageText();
-    for (const char* word : {"--set-password primary|email", "--show-settings", "--version",
-                             "--help", "--settings FILE", "--password-key-file FILE", "64", "78"}) {
+    for (const char* word :
+         {"--set-password primary|email", "--show-settings", "--version", "--help", "--demo",
+          "--headless", "--settings FILE", "--password-key-file FILE", "64", "78"}) {
         EXPECT_THAT(text, HasSubstr(word));
     }
 }

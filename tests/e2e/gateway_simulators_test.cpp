@@ -1,0 +1,220 @@
+// The real headless gateway between the two real simulators: a scripted fleet's reports reach the
+// server byte for byte, the server's commands are acknowledged, an unplugged radio and a server
+// that drops the link are survived.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QString>
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "core/settings.h"
+#include "e2e/line_process.h"
+#include "fakes/recording_log.h"
+#include "fakes/temp_dir.h"
+#include "launch/demo_setup.h"
+
+namespace mvs {
+namespace {
+
+using namespace std::chrono_literals;
+using test::lineContains;
+using test::lineIs;
+using test::LineProcess;
+using test::lineStartsWith;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::Not;
+
+const QString kBin = QStringLiteral(MVS_BIN_DIR);
+const std::filesystem::path kData = MVS_E2E_DATA_DIR;
+constexpr const char* kPassword = "e2e-password";
+
+std::vector<std::string> readLines(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) {
+        text += line + "\n";
+    }
+    return text;
+}
+
+class GatewayWithSimulators : public ::testing::Test {
+protected:
+    void startRadio(const QStringList& arguments) {
+        radio = std::make_unique<LineProcess>(kBin + "/mvsource-radio-sim", arguments);
+        const auto first = radio->firstLine();
+        ASSERT_TRUE(first && first->starts_with("/dev/")) << first.value_or("(nothing)");
+        device = *first;
+    }
+    void startServer(QStringList arguments) {
+        arguments << "--password" << kPassword;
+        server = std::make_unique<LineProcess>(kBin + "/mvsource-server-sim", arguments);
+        const auto first = server->firstLine();
+        ASSERT_TRUE(first.has_value());
+        const auto parsed = portFromFirstLine(*first);
+        ASSERT_TRUE(parsed.has_value()) << *first;
+        port = *parsed;
+    }
+    /// The gateway on settings for both simulators, its password stored enciphered; returns
+    /// once it has logged in.
+    void startGateway() {
+        const auto ini = dir / "mvSource.ini";
+        Settings settings = demoSettings(device, port);
+        settings.serverPassword[0] = kPassword;
+        test::RecordingLog log;
+        ASSERT_TRUE(writeDemoSettings(ini, settings, log));
+        gateway = std::make_unique<LineProcess>(
+            kBin + "/mvsource",
+            QStringList{"--headless", "--settings", QString::fromStdString(ini.string())});
+        ASSERT_TRUE(server->waitForLine(lineIs("sent 1 OK"))) << server->allText();
+        ASSERT_TRUE(gateway->waitForLine(lineContains(" Connected"))) << gateway->allText();
+    }
+    /// The gateway's log lines without their time stamps.
+    std::vector<std::string> gatewayLog() {
+        std::vector<std::string> texts;
+        for (const std::string& line : gateway->lines()) {
+            texts.push_back(line.size() > 20 ? line.substr(20) : line);
+        }
+        return texts;
+    }
+    std::vector<std::string> serverMessages() {
+        return server->linesWhere(lineStartsWith("message "));
+    }
+
+    void TearDown() override {
+        // The gateway first, so that it leaves while the simulators are there.
+        if (gateway) {
+            gateway->signal(SIGTERM);
+            EXPECT_EQ(gateway->waitForExit(), 0);
+        }
+    }
+
+    test::TempDir dir;
+    std::unique_ptr<LineProcess> radio;
+    std::unique_ptr<LineProcess> server;
+    std::unique_ptr<LineProcess> gateway;
+    std::string device;
+    std::uint16_t port = 0;
+};
+
+// The golden file is rebuilt from a run with MVS_UPDATE_GOLDEN=1; review its diff before
+// committing it.
+TEST_F(GatewayWithSimulators, AScriptedFleetsReportsReachTheServerByteForByte) {
+    const auto script = kData / "fleet-reports.radio";
+    const auto expectedFile = kData / "fleet-reports.expected";
+    // The reports wait a second after the port opens: by then the gateway has logged in.
+    startRadio({"--script", QString::fromStdString(script.string()), "--settle", "1"});
+    startServer({});
+    startGateway();
+
+    ASSERT_TRUE(radio->waitForLine(lineIs("script done"), 10s)) << radio->allText();
+    // The last report of the script ends the wait: the link keeps the order.
+    ASSERT_TRUE(server->waitForLine(lineContains(" type=s data=99,"), 10s)) << server->allText();
+    const std::vector<std::string> received = serverMessages();
+
+    if (std::getenv("MVS_UPDATE_GOLDEN") != nullptr) {
+        std::ofstream(expectedFile, std::ios::binary | std::ios::trunc) << joined(received);
+        std::cout << "rewrote " << expectedFile << "\n";
+    }
+    EXPECT_EQ(joined(received), joined(readLines(expectedFile)));
+    EXPECT_THAT(gatewayLog(), Not(::testing::Contains(HasSubstr("No connection"))))
+        << "a report came before the log-in";
+    EXPECT_THAT(gatewayLog(), ::testing::Contains("<RX> Radio (200001) - Repeat Status Message"));
+}
+
+TEST_F(GatewayWithSimulators, CommandsWithAndWithoutAHeaderAreAcknowledgedAndANakIsNot) {
+    startRadio({"--answer", "ack,ack,nak,ack"});
+    startServer({});
+    startGateway();
+
+    server->write(
+        "ack=3 F1001000Please call the office\n"
+        "gF200001Meet at the depot\n"
+        "ack=5 G1001001Refused by the radio\n"
+        "ack=6 R11001000CH?\n");
+    ASSERT_TRUE(server->waitForLine(lineContains(" type=ACK6"))) << server->allText();
+    // In the order sent, the refused one left out; a version-2 unit has no fleet.
+    EXPECT_THAT(serverMessages(), ElementsAre("message 1 fleet=100 unit=1000 type=ACK3",
+                                              "message 1 fleet= unit=200001 type=ACK",
+                                              "message 1 fleet=100 unit=1000 type=ACK6"));
+    // The radio got each command without the header and with a packet id.
+    const std::regex packetId("command \\\\x02(.*)\\d\\d\\\\x03");
+    std::vector<std::string> commands;
+    for (const std::string& line : radio->linesWhere(lineStartsWith("command "))) {
+        std::smatch match;
+        ASSERT_TRUE(std::regex_match(line, match, packetId)) << line;
+        commands.push_back(match[1]);
+    }
+    EXPECT_THAT(commands, ElementsAre("F1001000Please call the office", "gF200001Meet at the depot",
+                                      "G1001001Refused by the radio", "R11001000CH?"));
+    ASSERT_TRUE(gateway->waitForLine(lineContains("<RX> Radio - NAK")));
+    const auto log = gatewayLog();
+    EXPECT_EQ(std::count(log.begin(), log.end(), "<RX> Radio - ACK"), 3);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "<BUFFER> Packet from Zantor"), 4);
+}
+
+TEST_F(GatewayWithSimulators, AnUnpluggedRadioIsLoggedAndTheServerIsToldB) {
+    startRadio({});
+    startServer({});
+    startGateway();
+    ASSERT_TRUE(radio->waitForLine(lineIs("port opened")));
+    ASSERT_TRUE(server->waitForLine(lineIs("keepalive 1 A")));
+    const std::size_t before = server->lines().size();
+
+    radio->signal(SIGUSR1);
+    EXPECT_TRUE(radio->waitForLine(lineIs("unplugged")));
+    EXPECT_EQ(radio->waitForExit(), 0);
+    EXPECT_TRUE(gateway->waitForLine(
+        lineContains("<ERROR> COM port may have been removed. Connection closed")))
+        << gateway->allText();
+    EXPECT_TRUE(server->waitForLine(lineIs("keepalive 1 B"), test::kIoDeadline, before))
+        << server->allText();
+    // The link itself stays up.
+    EXPECT_THAT(server->linesWhere(lineStartsWith("closed")), IsEmpty());
+}
+
+TEST_F(GatewayWithSimulators, AServerThatDropsTheLinkIsCalledAgainThirtySecondsLater) {
+    startRadio({"--periodic", "1"});
+    startServer({});
+    startGateway();
+    ASSERT_TRUE(server->waitForLine(lineStartsWith("message 1 "))) << server->allText();
+
+    server->write("close\n");
+    ASSERT_TRUE(server->waitForLine(lineIs("disconnected 1")));
+    const auto dropped = std::chrono::steady_clock::now();
+    EXPECT_TRUE(gateway->waitForLine(lineContains(" Zantor forced disconnection...")))
+        << gateway->allText();
+    // Reports in the gap are dropped with a warning, not kept for later.
+    EXPECT_TRUE(gateway->waitForLine(lineContains(" <WARNING> No connection to Zantor"), 5s));
+
+    ASSERT_TRUE(server->waitForLine(lineIs("login 2 K3035:(password hidden)"), 45s))
+        << server->allText();
+    EXPECT_GE(std::chrono::steady_clock::now() - dropped, 25s) << "called again too early";
+    EXPECT_TRUE(server->waitForLine(lineStartsWith("message 2 "), 10s)) << server->allText();
+    const auto log = gatewayLog();
+    EXPECT_EQ(std::count(log.begin(), log.end(), "Attempting to connect to Zantor [127.0.0.1]..."),
+              2);
+}
+
+}  // namespace
+}  // namespace mvs
