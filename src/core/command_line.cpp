@@ -13,7 +13,7 @@ constexpr std::array<std::string_view, 2> kNotYetAvailable = {"--demo", "--log-s
 constexpr std::string_view kSettingsFileName = "mvSource.ini";
 
 constexpr const char* kOneCommand =
-    "only one of --set-password, --show-settings, --version and --help may be given";
+    "only one of --set, --set-password, --show-settings, --version and --help may be given";
 
 struct Option {
     std::string_view name;
@@ -87,6 +87,17 @@ CommandLineResult parseCommandLine(const std::vector<std::string>& args) {
             if (!setCommand(command)) {
                 return fail(kOneCommand);
             }
+        } else if (option.name == "--set") {
+            // Repeatable: every value is checked before any is written.
+            const auto value = takeValue();
+            auto assignment = value ? parseSettingAssignment(*value) : std::nullopt;
+            if (!assignment) {
+                return fail("option --set needs SECTION/KEY=VALUE, such as --set 'COM/Port=2'");
+            }
+            if (!setCommand(AppCommand::SetValues)) {
+                return fail(kOneCommand);
+            }
+            line.assignments.push_back(std::move(*assignment));
         } else if (option.name == "--headless") {
             if (!takesNoValue()) {
                 return fail("option --headless takes no value");
@@ -112,6 +123,9 @@ std::string usageText() {
            "  --set-password primary|email  read a server password from standard input and\n"
            "                                store it enciphered in the settings file\n"
            "  --show-settings               print the settings as the program loads them\n"
+           "  --set SECTION/KEY=VALUE       store a setting named as --show-settings lists it,\n"
+           "                                such as --set 'Server/TCP Port=3607'; may be\n"
+           "                                repeated: all are checked, then stored together\n"
            "  --version                     print the version\n"
            "  --help                        print this help\n"
            "\n"

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/setting_assignment.h"
+
 namespace mvs {
 
 /// Exit statuses of every mode of the program.
@@ -23,6 +25,7 @@ enum class AppCommand : std::uint8_t {
     Version,
     SetPassword,   ///< store a server password read from standard input
     ShowSettings,  ///< print the settings as the program loads them
+    SetValues,     ///< store plain settings given as SECTION/KEY=VALUE
 };
 
 struct CommandLine {
@@ -33,6 +36,8 @@ struct CommandLine {
     std::size_t passwordConnection = 0;
     /// Run the gateway without a window, logging to standard output.
     bool headless = false;
+    /// For SetValues: the settings to store, in the order given.
+    std::vector<SettingAssignment> assignments;
 };
 
 struct CommandLineResult {

@@ -127,6 +127,12 @@ INSTANTIATE_TEST_SUITE_P(
                     "only one of"},
         RefusedCase{"FlagWithValue", {"--version=2"}, "--version takes no value"},
         RefusedCase{"HeadlessWithValue", {"--headless=1"}, "--headless takes no value"},
+        RefusedCase{"SetWithoutValue", {"--set"}, "--set needs SECTION/KEY=VALUE"},
+        RefusedCase{"SetWithoutEquals", {"--set", "COM/Port"}, "--set needs SECTION/KEY=VALUE"},
+        RefusedCase{"SetWithoutSection", {"--set=Port=2"}, "--set needs SECTION/KEY=VALUE"},
+        RefusedCase{"SetWithAnotherCommand",
+                    {"--set", "COM/Port=2", "--show-settings"},
+                    "only one of --set,"},
         RefusedCase{"DemoNotYet", {"--demo"}, "--demo is not available yet"},
         RefusedCase{"LogStdoutNotYet", {"--log-stdout"}, "--log-stdout is not available yet"}),
     test::ParamName());
@@ -142,6 +148,16 @@ TEST(CommandLine, HeadlessRunsTheGatewayOrGoesWithACommand) {
     EXPECT_FALSE(parseCommandLine({}).commandLine->headless);
 }
 
+TEST(CommandLine, SetTakesEveryAssignmentInOrder) {
+    const auto result = parseCommandLine(
+        {"--set", "COM/Port=2", "--settings", "/etc/m.ini", "--set=Server/TCP Port=4000"});
+    ASSERT_TRUE(result.commandLine.has_value()) << result.error;
+    EXPECT_EQ(result.commandLine->command, AppCommand::SetValues);
+    EXPECT_EQ(
+        result.commandLine->assignments,
+        (std::vector<SettingAssignment>{{"COM", "Port", "2"}, {"Server", "TCP Port", "4000"}}));
+}
+
 TEST(DefaultSettingsPath, IsBesideTheProgramOrInTheUsersConfigFolder) {
     EXPECT_EQ(defaultSettingsPath("/opt/mvs", true, "/x", "/home/op"), "/opt/mvs/mvSource.ini");
     EXPECT_EQ(defaultSettingsPath("/usr/bin", false, "/home/op/.cfg", "/home/op"),
@@ -155,8 +171,9 @@ TEST(DefaultSettingsPath, IsBesideTheProgramOrInTheUsersConfigFolder) {
 
 TEST(Usage, NamesEveryCommandAndTheExitStatuses) {
     const std::string text = usageText();
-    for (const char* word : {"--set-password primary|email", "--show-settings", "--version",
-                             "--help", "--settings FILE", "--password-key-file FILE", "64", "78"}) {
+    for (const char* word :
+         {"--set-password primary|email", "--set SECTION/KEY=VALUE", "--show-settings", "--version",
+          "--help", "--settings FILE", "--password-key-file FILE", "64", "78"}) {
         EXPECT_THAT(text, HasSubstr(word));
     }
 }
