@@ -98,8 +98,11 @@ int setValues(SettingsStore& store, const PasswordKey& key,
         return kExitFailure;  // the store has said why
     }
     for (const SettingEntry& entry : *change.entries) {
-        complain("stored " + entry.section + "/" + entry.key + "=" + toConsoleText(entry.value) +
-                 " in " + store.iniPath().string());
+        // The device path is a file name, already in the system's encoding.
+        const bool isPath = entry.section == "COM" && entry.key == "Device";
+        complain("stored " + entry.section + "/" + entry.key + "=" +
+                 (isPath ? entry.value : toConsoleText(entry.value)) + " in " +
+                 store.iniPath().string());
     }
     return kExitSuccess;
 }
