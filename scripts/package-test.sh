@@ -89,6 +89,12 @@ expect_mode "$settings" "root:mvsource 640"
 analysis=$(systemd-analyze verify "$unit" 2>&1) || fail "systemd-analyze: $analysis"
 [ -z "$analysis" ] || fail "systemd-analyze: $analysis"
 
+# An installed copy keeps a user's settings in the user's configuration folder, even for root.
+HOME="$work/home" XDG_CONFIG_HOME="" /usr/bin/mvsource --set "COM/Port=2" 2>"$work/home.log" ||
+    fail "mvsource --set without --settings failed"
+[ -f "$work/home/.config/mvsource/mvSource.ini" ] || fail "no settings under \$HOME/.config"
+[ ! -e /usr/bin/mvSource.ini ] || fail "settings written beside the installed program"
+
 # --- The service program without a password: a configuration error, and no restart ---
 status=0
 $as_service /usr/bin/mvsource-headless --settings "$settings" >"$work/nopass.log" 2>&1 ||

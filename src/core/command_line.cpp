@@ -142,7 +142,9 @@ std::string usageText() {
 std::filesystem::path defaultSettingsPath(const std::filesystem::path& programFolder,
                                           bool programFolderWritable,
                                           std::string_view xdgConfigHome, std::string_view home) {
-    if (programFolderWritable) {
+    // A copy installed under /usr is never written beside, not even by root, who may write there.
+    const bool installed = programFolder.string().starts_with("/usr/");
+    if (programFolderWritable && !installed) {
         return programFolder / kSettingsFileName;
     }
     std::filesystem::path configHome(xdgConfigHome);

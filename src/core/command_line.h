@@ -52,8 +52,9 @@ CommandLineResult parseCommandLine(const std::vector<std::string>& args);
 std::string usageText();
 
 /// The settings file without --settings: mvSource.ini in the program's folder, or, when that
-/// folder is not writable (an installed copy), mvsource/mvSource.ini under $XDG_CONFIG_HOME, or
-/// under $HOME/.config when XDG_CONFIG_HOME is unset, empty or not an absolute path.
+/// folder is not writable or lies under /usr (an installed copy), mvsource/mvSource.ini under
+/// $XDG_CONFIG_HOME, or under $HOME/.config when XDG_CONFIG_HOME is unset, empty or not an
+/// absolute path.
 std::filesystem::path defaultSettingsPath(const std::filesystem::path& programFolder,
                                           bool programFolderWritable,
                                           std::string_view xdgConfigHome, std::string_view home);

@@ -169,6 +169,14 @@ TEST(DefaultSettingsPath, IsBesideTheProgramOrInTheUsersConfigFolder) {
     EXPECT_EQ(defaultSettingsPath("/usr/bin", false, "", ""), "/usr/bin/mvSource.ini");
 }
 
+TEST(DefaultSettingsPath, AnInstalledCopyIsNotWrittenBesideEvenWhenItCouldBe) {
+    EXPECT_EQ(defaultSettingsPath("/usr/bin", true, "", "/root"),
+              "/root/.config/mvsource/mvSource.ini");
+    EXPECT_EQ(defaultSettingsPath("/usr/local/bin", true, "/cfg", "/root"),
+              "/cfg/mvsource/mvSource.ini");
+    EXPECT_EQ(defaultSettingsPath("/usrdata/mvs", true, "", "/root"), "/usrdata/mvs/mvSource.ini");
+}
+
 TEST(Usage, NamesEveryCommandAndTheExitStatuses) {
     const std::string text = usageText();
     for (const char* word :
