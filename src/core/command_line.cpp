@@ -132,7 +132,7 @@ std::string usageText() {
            "Options:\n"
            "  --settings FILE           the settings file (default: mvSource.ini beside the\n"
            "                            program, or $XDG_CONFIG_HOME/mvsource/mvSource.ini\n"
-           "                            when that folder is not writable)\n"
+           "                            when that folder is not writable or under /usr)\n"
            "  --password-key-file FILE  encipher the stored passwords with the first 8 bytes\n"
            "                            of FILE instead of the standard key\n"
            "\n"
