@@ -28,6 +28,7 @@ stage "install dependencies" scripts/install-deps.sh
 stage "format check" check_format
 stage "build" scripts/build.sh build
 stage "tests" ctest --test-dir build --output-on-failure -j2
+stage "package" scripts/package-test.sh build
 stage "sanitizer build" scripts/build.sh build-asan -DMVS_SANITIZE=ON -DMVS_BENCH=OFF
 stage "sanitizer tests" env ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --test-dir build-asan --output-on-failure -j2 -LE "e2e|faults"

@@ -10,7 +10,8 @@ namespace {
 constexpr std::string_view kSettingsFileName = "mvSource.ini";
 
 constexpr const char* kOneCommand =
-    "only one of --demo, --set-password, --show-settings, --version and --help may be given";
+    "only one of --demo, --set, --set-password, --show-settings, --version and --help may be "
+    "given";
 
 struct Option {
     std::string_view name;
@@ -85,6 +86,17 @@ CommandLineResult parseCommandLine(const std::vector<std::string>& args) {
             if (!setCommand(command)) {
                 return fail(kOneCommand);
             }
+        } else if (option.name == "--set") {
+            // Repeatable: every value is checked before any is written.
+            const auto value = takeValue();
+            auto assignment = value ? parseSettingAssignment(*value) : std::nullopt;
+            if (!assignment) {
+                return fail("option --set needs SECTION/KEY=VALUE, such as --set 'COM/Port=2'");
+            }
+            if (!setCommand(AppCommand::SetValues)) {
+                return fail(kOneCommand);
+            }
+            line.assignments.push_back(std::move(*assignment));
         } else if (option.name == "--headless" || option.name == "--log-stdout") {
             if (!takesNoValue()) {
                 return fail("option " + std::string(option.name) + " takes no value");
@@ -114,13 +126,16 @@ std::string usageText() {
            "  --show-settings               print the settings as the program loads them\n"
            "  --demo                        run the gateway against the radio and server\n"
            "                                simulators beside the program (Ctrl+C ends it)\n"
+           "  --set SECTION/KEY=VALUE       store a setting named as --show-settings lists it,\n"
+           "                                such as --set 'Server/TCP Port=3607'; may be\n"
+           "                                repeated: all are checked, then stored together\n"
            "  --version                     print the version\n"
            "  --help                        print this help\n"
            "\n"
            "Options:\n"
            "  --settings FILE           the settings file (default: mvSource.ini beside the\n"
            "                            program, or $XDG_CONFIG_HOME/mvsource/mvSource.ini\n"
-           "                            when that folder is not writable)\n"
+           "                            when that folder is not writable or under /usr)\n"
            "  --password-key-file FILE  encipher the stored passwords with the first 8 bytes\n"
            "                            of FILE instead of the standard key\n"
            "  --headless                run the gateway without a window, each log line to\n"
@@ -134,7 +149,9 @@ std::string usageText() {
 std::filesystem::path defaultSettingsPath(const std::filesystem::path& programFolder,
                                           bool programFolderWritable,
                                           std::string_view xdgConfigHome, std::string_view home) {
-    if (programFolderWritable) {
+    // A copy installed under /usr is never written beside, not even by root, who may write there.
+    const bool installed = programFolder.string().starts_with("/usr/");
+    if (programFolderWritable && !installed) {
         return programFolder / kSettingsFileName;
     }
     std::filesystem::path configHome(xdgConfigHome);

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/setting_assignment.h"
+
 namespace mvs {
 
 /// Exit statuses of every mode of the program.
@@ -24,6 +26,7 @@ enum class AppCommand : std::uint8_t {
     SetPassword,   ///< store a server password read from standard input
     ShowSettings,  ///< print the settings as the program loads them
     Demo,          ///< the gateway against the radio and server simulators
+    SetValues,     ///< store plain settings given as SECTION/KEY=VALUE
 };
 
 struct CommandLine {
@@ -36,6 +39,8 @@ struct CommandLine {
     bool headless = false;
     /// The window also writes each log line to standard output (the service always does).
     bool logStdout = false;
+    /// For SetValues: the settings to store, in the order given.
+    std::vector<SettingAssignment> assignments;
 };
 
 struct CommandLineResult {
@@ -51,8 +56,9 @@ CommandLineResult parseCommandLine(const std::vector<std::string>& args);
 std::string usageText();
 
 /// The settings file without --settings: mvSource.ini in the program's folder, or, when that
-/// folder is not writable (an installed copy), mvsource/mvSource.ini under $XDG_CONFIG_HOME, or
-/// under $HOME/.config when XDG_CONFIG_HOME is unset, empty or not an absolute path.
+/// folder is not writable or lies under /usr (an installed copy), mvsource/mvSource.ini under
+/// $XDG_CONFIG_HOME, or under $HOME/.config when XDG_CONFIG_HOME is unset, empty or not an
+/// absolute path.
 std::filesystem::path defaultSettingsPath(const std::filesystem::path& programFolder,
                                           bool programFolderWritable,
                                           std::string_view xdgConfigHome, std::string_view home);

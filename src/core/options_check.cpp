@@ -182,6 +182,10 @@ std::optional<OptionsRejection> checkOptions(const OptionsFields& fields) {
             return invalid;
         }
     }
+    return checkEmailServerDiffers(fields);
+}
+
+std::optional<OptionsRejection> checkEmailServerDiffers(const OptionsFields& fields) {
     // Exact comparison, blanks and case included: one differing character is a different server.
     if (fields.separateEmail && fields.primaryAddress == fields.emailAddress &&
         fields.primaryPort == fields.emailPort && fields.primaryPassword == fields.emailPassword) {

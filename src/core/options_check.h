@@ -77,6 +77,10 @@ struct OptionsRejection {
 /// an e-mail server that is the primary one over again. nullopt when they can be saved.
 std::optional<OptionsRejection> checkOptions(const OptionsFields& fields);
 
+/// The check across fields alone: with a separate e-mail server, its address, port and password
+/// may not all be the primary server's over again.
+std::optional<OptionsRejection> checkEmailServerDiffers(const OptionsFields& fields);
+
 /// The checks of one field alone: blank where it must not be, a number out of its range. The
 /// check across fields (the e-mail server against the primary) is not part of it.
 std::optional<OptionsRejection> checkOptionsField(OptionsField field, std::string_view text);

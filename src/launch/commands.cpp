@@ -12,6 +12,7 @@
 #include "core/command_line.h"
 #include "core/console_text.h"
 #include "core/password.h"
+#include "core/setting_assignment.h"
 #include "core/settings.h"
 #include "core/settings_store.h"
 #include "core/text.h"
@@ -86,6 +87,27 @@ int showSettings(SettingsStore& store, const PasswordKey& key) {
     return std::cout ? kExitSuccess : kExitFailure;
 }
 
+/// Stores the assignments together once every one of them has passed its checks.
+int setValues(SettingsStore& store, const PasswordKey& key,
+              const std::vector<SettingAssignment>& assignments) {
+    const SettingsChange change = checkSettingAssignments(assignments, loadSettings(store, key));
+    if (!change.entries) {
+        complain(change.refusal + "; nothing was stored");
+        return kExitConfiguration;
+    }
+    if (!store.writeEntries(*change.entries, "WriteSetting")) {
+        return kExitFailure;  // the store has said why
+    }
+    for (const SettingEntry& entry : *change.entries) {
+        // The device path is a file name, already in the system's encoding.
+        const bool isPath = entry.section == "COM" && entry.key == "Device";
+        complain("stored " + entry.section + "/" + entry.key + "=" +
+                 (isPath ? entry.value : toConsoleText(entry.value)) + " in " +
+                 store.iniPath().string());
+    }
+    return kExitSuccess;
+}
+
 }  // namespace
 
 void complain(const std::string& message) {
@@ -139,6 +161,8 @@ std::variant<int, GatewayStart> prepareStart(const std::vector<std::string>& arg
             return setPassword(store, key, line.passwordConnection);
         case AppCommand::ShowSettings:
             return showSettings(store, key);
+        case AppCommand::SetValues:
+            return setValues(store, key, line.assignments);
         default:
             return GatewayStart{line, key, settingsPath};
     }

@@ -158,9 +158,56 @@ INSTANTIATE_TEST_SUITE_P(
                  "x\n",
                  78,
                  "No such file or directory"},
+        ExitCase{"SetRefusedValue",
+                 {"--set", "Server/TCP Port=3607", "--set", "COM/Port=0"},
+                 "",
+                 78,
+                 "COM/Port=0: Invalid COM Port Number Entered (1 to 255); nothing was stored"},
+        ExitCase{"SetPasswordRefused",
+                 {"--set", "Server/Password=secret"},
+                 "",
+                 78,
+                 "--set-password primary"},
+        ExitCase{"SetUnknownKey", {"--set", "COM/Baud=9600"}, "", 78, "unknown setting COM/Baud"},
+        ExitCase{"SetBadSyntax", {"--set", "COM Port=2"}, "", 64, "SECTION/KEY=VALUE"},
         ExitCase{"DemoTakesNoSettingsFile", {"--demo"}, "", 64, "--settings cannot go with it"},
         ExitCase{"WindowWithoutDesktop", {}, "", 1, "no desktop to show the window on"}),
     test::ParamName());
+
+TEST_F(MvsourceTest, SetStoresTheValuesTheWayTheOptionsDialogWould) {
+    const ProgramResult set =
+        run({"--set", "COM/Device=/dev/serial/by-id/usb-radio-if00", "--set=server/tcp port=4000",
+             "--set", "COM/Debug=true", "--set", "Messages/Status12=Caf\xC3\xA9 ouvert"});
+    ASSERT_EQ(set.exitStatus, 0) << set.err;
+    EXPECT_THAT(set.err, HasSubstr("stored Server/TCP Port=4000 in " + settings.string()));
+    EXPECT_EQ(test::fileMode(settings), 0600U);
+    EXPECT_EQ(readProfileString(settings, "Messages", "Status12", ""), "Caf\xE9 ouvert");
+
+    const ProgramResult show = run({"--show-settings"});
+    ASSERT_EQ(show.exitStatus, 0) << show.err;
+    for (const char* line :
+         {"\nCOM/Device=/dev/serial/by-id/usb-radio-if00\n", "\nServer/TCP Port=4000\n",
+          "COM/Debug=True\n", "\nMessages/Status12=Caf\xC3\xA9 ouvert\n"}) {
+        EXPECT_THAT(show.out, HasSubstr(line));
+    }
+}
+
+TEST_F(MvsourceTest, ARefusedSetLeavesTheFileAsItWasAndAnAcceptedOneKeepsItsMode) {
+    const std::string before = "; service settings\r\n[COM]\r\nPort=1\r\n";
+    writeFile(settings, before);
+    ASSERT_EQ(::chmod(settings.c_str(), 0640), 0);
+
+    const ProgramResult refused =
+        run({"--set", "COM/Port=2", "--set", "Server/SeparateEmail=True"});
+    EXPECT_EQ(refused.exitStatus, 78);
+    EXPECT_THAT(refused.err, HasSubstr("Email Zantor must be different from primary Zantor"));
+    EXPECT_EQ(readFile(settings), before);
+
+    const ProgramResult accepted = run({"--set", "COM/Port=2"});
+    ASSERT_EQ(accepted.exitStatus, 0) << accepted.err;
+    EXPECT_EQ(readFile(settings), "; service settings\r\n[COM]\r\nPort=2\r\n");
+    EXPECT_EQ(test::fileMode(settings), 0640U);
+}
 
 TEST_F(MvsourceTest, AFailedWriteIsReportedAndExitsNonZero) {
     const ProgramResult result = runProgram(

@@ -135,7 +135,13 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"DemoWithKeyFile",
                     {"--demo", "--password-key-file=k"},
                     "--password-key-file cannot go with it"},
-        RefusedCase{"LogStdoutWithValue", {"--log-stdout=yes"}, "--log-stdout takes no value"}),
+        RefusedCase{"LogStdoutWithValue", {"--log-stdout=yes"}, "--log-stdout takes no value"},
+        RefusedCase{"SetWithoutValue", {"--set"}, "--set needs SECTION/KEY=VALUE"},
+        RefusedCase{"SetWithoutEquals", {"--set", "COM/Port"}, "--set needs SECTION/KEY=VALUE"},
+        RefusedCase{"SetWithoutSection", {"--set=Port=2"}, "--set needs SECTION/KEY=VALUE"},
+        RefusedCase{"SetWithAnotherCommand",
+                    {"--set", "COM/Port=2", "--show-settings"},
+                    "only one of --demo, --set,"}),
     test::ParamName());
 
 TEST(CommandLine, HeadlessRunsTheGatewayOrGoesWithACommand) {
@@ -165,6 +171,16 @@ TEST(CommandLine, LogStdoutGoesWithTheWindowOrTheService) {
     EXPECT_FALSE(parseCommandLine({}).commandLine->logStdout);
 }
 
+TEST(CommandLine, SetTakesEveryAssignmentInOrder) {
+    const auto result = parseCommandLine(
+        {"--set", "COM/Port=2", "--settings", "/etc/m.ini", "--set=Server/TCP Port=4000"});
+    ASSERT_TRUE(result.commandLine.has_value()) << result.error;
+    EXPECT_EQ(result.commandLine->command, AppCommand::SetValues);
+    EXPECT_EQ(
+        result.commandLine->assignments,
+        (std::vector<SettingAssignment>{{"COM", "Port", "2"}, {"Server", "TCP Port", "4000"}}));
+}
+
 TEST(DefaultSettingsPath, IsBesideTheProgramOrInTheUsersConfigFolder) {
     EXPECT_EQ(defaultSettingsPath("/opt/mvs", true, "/x", "/home/op"), "/opt/mvs/mvSource.ini");
     EXPECT_EQ(defaultSettingsPath("/usr/bin", false, "/home/op/.cfg", "/home/op"),
@@ -176,11 +192,19 @@ TEST(DefaultSettingsPath, IsBesideTheProgramOrInTheUsersConfigFolder) {
     EXPECT_EQ(defaultSettingsPath("/usr/bin", false, "", ""), "/usr/bin/mvSource.ini");
 }
 
+TEST(DefaultSettingsPath, AnInstalledCopyIsNotWrittenBesideEvenWhenItCouldBe) {
+    EXPECT_EQ(defaultSettingsPath("/usr/bin", true, "", "/root"),
+              "/root/.config/mvsource/mvSource.ini");
+    EXPECT_EQ(defaultSettingsPath("/usr/local/bin", true, "/cfg", "/root"),
+              "/cfg/mvsource/mvSource.ini");
+    EXPECT_EQ(defaultSettingsPath("/usrdata/mvs", true, "", "/root"), "/usrdata/mvs/mvSource.ini");
+}
+
 TEST(Usage, NamesEveryCommandAndTheExitStatuses) {
     const std::string text = usageText();
-    for (const char* word :
-         {"--set-password primary|email", "--show-settings", "--version", "--help", "--demo",
-          "--headless", "--settings FILE", "--password-key-file FILE", "64", "78"}) {
+    for (const char* word : {"--set-password primary|email", "--set SECTION/KEY=VALUE",
+                             "--show-settings", "--version", "--help", "--demo", "--headless",
+                             "--settings FILE", "--password-key-file FILE", "64", "78"}) {
         EXPECT_THAT(text, HasSubstr(word));
     }
 }

@@ -1,7 +1,9 @@
 #include "core/profile.h"
 
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -212,6 +214,66 @@ TEST_F(ProfileFileTest, AnExistingFileKeepsItsModeAndOwner) {
     EXPECT_EQ(after.st_uid, before.st_uid);
     EXPECT_EQ(after.st_gid, before.st_gid);
     EXPECT_NE(after.st_ino, before.st_ino) << "replaced by a rename, not rewritten in place";
+    EXPECT_EQ(readFile(file), "[A]\r\nk=2\r\n");
+}
+
+/// Writes the key as a user who is not root: in a child that drops to `uid` with `group` among
+/// its groups when the test runs as root, else in this process. Returns false when the write
+/// failed.
+bool writeAsUser(const std::filesystem::path& file, uid_t uid, gid_t group) {
+    if (::geteuid() != 0) {
+        writeProfileString(file, "A", "k", "2");
+        return true;
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const gid_t groups[] = {group};
+        if (::setgroups(1, groups) != 0 || ::setgid(uid) != 0 || ::setuid(uid) != 0) {
+            ::_exit(2);
+        }
+        try {
+            writeProfileString(file, "A", "k", "2");
+        } catch (const ProfileError&) {
+            ::_exit(1);
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
+}
+
+TEST_F(ProfileFileTest, AnOwnerWhoIsNotRootKeepsTheFilesGroup) {
+    // A file shared with a group the writer belongs to, but which is not its own group: the
+    // replacement must not fall back to the writer's group and lock the others out.
+    uid_t owner = ::geteuid();
+    gid_t shared = 0;
+    if (owner == 0) {
+        owner = 65534;
+        shared = 4242;
+        ASSERT_EQ(::chown(dir.path().c_str(), owner, owner), 0);
+    } else {
+        std::vector<gid_t> groups(static_cast<std::size_t>(::getgroups(0, nullptr)));
+        groups.resize(
+            static_cast<std::size_t>(::getgroups(static_cast<int>(groups.size()), groups.data())));
+        const auto other =
+            std::find_if(groups.begin(), groups.end(), [](gid_t g) { return g != ::getegid(); });
+        if (other == groups.end()) {
+            GTEST_SKIP() << "needs root, or a user with a second group";
+        }
+        shared = *other;
+    }
+    writeFile(file, "[A]\r\nk=1\r\n");
+    ASSERT_EQ(::chown(file.c_str(), owner, shared), 0);
+    ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
+
+    ASSERT_TRUE(writeAsUser(file, owner, shared));
+
+    struct stat after {};
+    ASSERT_EQ(::stat(file.c_str(), &after), 0);
+    EXPECT_EQ(after.st_uid, owner);
+    EXPECT_EQ(after.st_gid, shared);
+    EXPECT_EQ(after.st_mode & 07777U, 0640U);
     EXPECT_EQ(readFile(file), "[A]\r\nk=2\r\n");
 }
 

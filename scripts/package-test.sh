@@ -1,0 +1,150 @@
+#!/bin/sh
+# Builds the Debian package from a build folder, installs it, runs the installed service program
+# as the service's user against the installed simulators, checks the package with lintian and
+# the unit with systemd-analyze, then purges it again. Run as root on a Debian 12 machine:
+#   scripts/package-test.sh [BUILD_DIR]
+set -eu
+cd "$(dirname "$0")/.."
+build=$(cd "${1:-build}" && pwd)
+settings=/etc/mvsource/mvSource.ini
+unit=/lib/systemd/system/mvsource.service
+wants_link=/etc/systemd/system/multi-user.target.wants/mvsource.service
+
+# The programs run from a folder every user may enter, as a service does from /.
+work=$(mktemp -d)
+chmod 0755 "$work"
+cd "$work"
+pids=""
+user_existed=no
+getent passwd mvsource >/dev/null && user_existed=yes
+installed_here=no
+
+fail() {
+    echo "package test: $*" >&2
+    for log in "$work"/*.log; do
+        [ -e "$log" ] && { echo "--- $log" >&2; cat "$log" >&2; }
+    done
+    exit 1
+}
+
+cleanup() {
+    for pid in $pids; do
+        kill "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+    done
+    if [ "$installed_here" = yes ] && dpkg -s mvsource >/dev/null 2>&1; then
+        DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq mvsource >/dev/null 2>&1 || true
+    fi
+    # The package keeps its user on purge, as Debian does; a test leaves the machine as it was.
+    if [ "$user_existed" = no ] && getent passwd mvsource >/dev/null; then
+        deluser --quiet --system mvsource >/dev/null 2>&1 || true
+        delgroup --quiet --system mvsource >/dev/null 2>&1 || true
+    fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 1' INT TERM
+
+# Waits until FILE holds TEXT (a fixed string), for at most SECONDS.
+wait_for() {
+    file="$1" text="$2" seconds="$3"
+    tries=$((seconds * 10))
+    while ! grep -qF -- "$text" "$file" 2>/dev/null; do
+        tries=$((tries - 1))
+        [ "$tries" -gt 0 ] || fail "no \"$text\" in $file within $seconds s"
+        sleep 0.1
+    done
+}
+
+# Runs a program as the service does: its own user, dialout among its groups, a clean
+# environment, no way to gain privileges. (A command, not a function, so that $! of a program
+# started in the background is the program's own process id.)
+as_service="setpriv --reuid=mvsource --regid=mvsource --groups=dialout --no-new-privs --reset-env --"
+
+expect_mode() {
+    actual=$(stat -c '%U:%G %a' "$1")
+    [ "$actual" = "$2" ] || fail "$1 is $actual, not $2"
+}
+
+# --- Build and install ---
+rm -f "$build"/mvsource_*.deb
+(cd "$build" && cpack -G DEB >"$work/cpack.log" 2>&1) || fail "cpack failed"
+set -- "$build"/mvsource_*.deb
+[ $# -eq 1 ] && [ -f "$1" ] || fail "no single package in $build"
+deb="$1"
+if dpkg -s mvsource >/dev/null 2>&1; then
+    echo "package test: the installed mvsource package is replaced, then purged" >&2
+fi
+installed_here=yes
+DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$deb" >"$work/install.log" 2>&1 ||
+    fail "apt-get install failed"
+
+# --- What the package put in place ---
+[ "$(command -v mvsource)" = /usr/bin/mvsource ] || fail "mvsource is not /usr/bin/mvsource"
+version=$(/usr/bin/mvsource --version)
+[ "$version" = "$("$build/bin/mvsource" --version)" ] || fail "installed version: $version"
+id -nG mvsource | tr ' ' '\n' | grep -qx dialout || fail "mvsource is not in dialout"
+expect_mode /etc/mvsource "root:mvsource 750"
+expect_mode "$settings" "root:mvsource 640"
+analysis=$(systemd-analyze verify "$unit" 2>&1) || fail "systemd-analyze: $analysis"
+[ -z "$analysis" ] || fail "systemd-analyze: $analysis"
+
+# An installed copy keeps a user's settings in the user's configuration folder, even for root.
+HOME="$work/home" XDG_CONFIG_HOME="" /usr/bin/mvsource --set "COM/Port=2" 2>"$work/home.log" ||
+    fail "mvsource --set without --settings failed"
+[ -f "$work/home/.config/mvsource/mvSource.ini" ] || fail "no settings under \$HOME/.config"
+[ ! -e /usr/bin/mvSource.ini ] || fail "settings written beside the installed program"
+
+# --- The service program without a password: a configuration error, and no restart ---
+status=0
+$as_service /usr/bin/mvsource-headless --settings "$settings" >"$work/nopass.log" 2>&1 ||
+    status=$?
+[ "$status" -eq 78 ] || fail "without a password the exit status is $status, not 78"
+grep -qF "set it with: mvsource --settings $settings --set-password primary" "$work/nopass.log" ||
+    fail "no hint at --set-password: $(cat "$work/nopass.log")"
+! grep -qF "<ERROR>" "$work/nopass.log" || fail "the service user cannot read $settings"
+
+# --- The service program between the simulators ---
+/usr/bin/mvsource-server-sim --port 0 >"$work/server.log" 2>&1 &
+pids="$pids $!"
+$as_service /usr/bin/mvsource-radio-sim --periodic 1 >"$work/radio.log" 2>&1 &
+pids="$pids $!"
+wait_for "$work/server.log" "listening 127.0.0.1:" 10
+wait_for "$work/radio.log" "/dev/pts/" 10
+port=$(sed -n '1s/^listening 127\.0\.0\.1://p' "$work/server.log")
+device=$(head -n 1 "$work/radio.log")
+
+# Configured as the README tells an administrator to; the writers keep owner and mode.
+mvsource --settings "$settings" --set "COM/Device=$device" --set "Server/IP Address=127.0.0.1" \
+    --set "Server/TCP Port=$port" 2>"$work/set.log" || fail "mvsource --set failed"
+printf 'secret\n' | mvsource --settings "$settings" --set-password primary 2>>"$work/set.log" ||
+    fail "mvsource --set-password failed"
+expect_mode "$settings" "root:mvsource 640"
+
+$as_service /usr/bin/mvsource-headless --settings "$settings" >"$work/gateway.log" 2>&1 &
+gateway=$!
+pids="$pids $gateway"
+wait_for "$work/gateway.log" "<START> Waiting for data..." 20
+wait_for "$work/server.log" "login 1 K3035:(password hidden)" 20
+wait_for "$work/gateway.log" " Connected" 20
+wait_for "$work/server.log" "message 1 fleet=100 unit=1000 type=GPS" 20
+wait_for "$work/gateway.log" "<RX> Radio (100,1000)" 20
+kill -TERM "$gateway"
+status=0
+wait "$gateway" || status=$?
+[ "$status" -eq 0 ] || fail "the gateway ended with $status on SIGTERM"
+
+# --- lintian: no errors; warnings and notes are shown ---
+cp "$deb" "$work/" && chmod 0644 "$work/${deb##*/}"
+runuser -u nobody -- lintian --display-info --fail-on error "$work/${deb##*/}" ||
+    fail "lintian found errors"
+
+# --- Purge: the unit's links, the settings and the programs go ---
+systemctl enable mvsource.service >/dev/null 2>&1 || fail "systemctl enable failed"
+[ -L "$wants_link" ] || fail "enable made no link"
+DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq mvsource >"$work/purge.log" 2>&1 ||
+    fail "apt-get purge failed"
+for gone in /usr/bin/mvsource /usr/bin/mvsource-headless "$unit" "$wants_link" /etc/mvsource; do
+    { [ -e "$gone" ] || [ -L "$gone" ]; } && fail "$gone is left after the purge"
+done
+echo "package test: $deb installed, run as the service user, checked and purged"
