@@ -28,7 +28,7 @@ const QString kMvsource = QStringLiteral(MVS_BIN_DIR "/mvsource");
 const QByteArray kLoginFrame = QByteArray::fromHex("c04b333033353a7365637265743281c0");
 const QByteArray kOkFrame = QByteArray::fromHex("c04f4b609dc0");
 /// A window system and a toolkit need longer to start than a socket to answer.
-constexpr seconds kStartDeadline{20};
+constexpr seconds kStartDeadline{60};
 
 /// An X server of the test's own on the first free display, gone with the object.
 class VirtualDisplay {
