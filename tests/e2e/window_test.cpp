@@ -197,7 +197,8 @@ TEST_F(WindowTest, TheWindowCarriesAPositionLogsToStdoutAndEndsWithoutAQuestionO
 TEST_F(WindowTest, AFirstRunThatIsCancelledEndsWith78AndConnectsNothing) {
     startWindow(writeSettings(false));
     const QString options = display.findWindow(QStringLiteral("Options"));
-    ASSERT_FALSE(options.isEmpty()) << "the Options dialog is shown";
+    ASSERT_FALSE(options.isEmpty()) << "the Options dialog is shown; state " << gateway.state()
+                                    << ", stderr: " << gateway.readAllStandardError().toStdString();
     EXPECT_FALSE(display.findWindow(QStringLiteral("About Marvane Source")).isEmpty())
         << "with the about box behind it";
     display.xdotool({"windowfocus", "--sync", options});
@@ -212,7 +213,8 @@ TEST_F(WindowTest, AFirstRunThatIsCancelledEndsWith78AndConnectsNothing) {
 TEST_F(WindowTest, AFirstRunWalksThroughTheOptionsToAConnectedGateway) {
     startWindow(writeSettings(false));
     const QString options = display.findWindow(QStringLiteral("Options"));
-    ASSERT_FALSE(options.isEmpty()) << "the Options dialog is shown";
+    ASSERT_FALSE(options.isEmpty()) << "the Options dialog is shown; state " << gateway.state()
+                                    << ", stderr: " << gateway.readAllStandardError().toStdString();
     display.xdotool({"windowfocus", "--sync", options});
     // OK with the password empty puts the focus on the password field.
     display.xdotool({"key", "Return"});
