@@ -1,5 +1,7 @@
 #include "core/command_stack.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <string>
 
@@ -62,6 +64,31 @@ void CommandStack::restartTimer3() {
     timer3_.setEnabled(true);
 }
 
+void CommandStack::armExpiryTimer() {
+    // An entry that the radio never answers would otherwise keep its slot until the next
+    // command or response happened to run CheckStack, which may be hours away.
+    if (timer3_.isEnabled()) {
+        return;  // a tick is on its way already, and it will call CheckStack
+    }
+    std::optional<SteadyTime> due;
+    for (const StackEntry& entry : cmdStack_) {
+        if (entry.pending) {
+            // Expired once more than 10 second boundaries lie between queuedAt and now.
+            const SteadyTime at = std::chrono::floor<std::chrono::seconds>(entry.queuedAt) +
+                                  std::chrono::seconds{kStackExpirySeconds + 1};
+            due = due ? std::min(*due, at) : at;
+        }
+    }
+    if (!due) {
+        return;
+    }
+    constexpr std::int64_t kLongestWaitMs = (kStackExpirySeconds + 1) * 1000;
+    const auto wait =
+        std::chrono::ceil<std::chrono::milliseconds>(*due - clock_.steadyNow()).count();
+    timer3_.setInterval(static_cast<int>(std::clamp<std::int64_t>(wait, 1, kLongestWaitMs)));
+    timer3_.setEnabled(true);
+}
+
 void CommandStack::CheckStack() {
     if (awaitingResponse_) {
         return;
@@ -69,6 +96,7 @@ void CommandStack::CheckStack() {
     expireOldEntries();
     const auto slot = lowestSlot(SlotState::Waiting);
     if (!slot) {
+        armExpiryTimer();
         return;
     }
     auto& entry = cmdStack_[static_cast<std::size_t>(*slot)];
@@ -82,6 +110,7 @@ void CommandStack::CheckStack() {
         if (lowestSlot(SlotState::Waiting)) {
             restartTimer3();
         }
+        armExpiryTimer();
         return;
     }
 

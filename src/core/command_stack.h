@@ -87,6 +87,9 @@ private:
     [[nodiscard]] std::optional<int> lowestSlot(SlotState state) const;
     [[nodiscard]] Bytes transmittedFrame(const Bytes& command, int slot) const;
     void restartTimer3();
+    /// With the timer stopped and entries still pending, sets it for the moment the oldest of
+    /// them is to be given up.
+    void armExpiryTimer();
     [[nodiscard]] int responseSlot(const Bytes& frame);
     void handleAck(const Bytes& frame, int slot);
     void handleNak(const Bytes& frame, int slot);

@@ -75,6 +75,8 @@ public:
     [[nodiscard]] std::string name() const;
     /// Logged in: the counter at tag::kLoggedIn or above and the socket connected.
     [[nodiscard]] bool isLoggedIn() const;
+    /// The receiving state of this connection's packets.
+    [[nodiscard]] const Deframer& deframer() const { return deframer_; }
 
     /// Frames and sends a payload when logged in; false (nothing sent) otherwise. A send that
     /// leaves more than kMaxPendingSendBytes unsent closes the connection as timed out.

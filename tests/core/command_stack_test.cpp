@@ -503,7 +503,9 @@ TEST_F(CommandStackFixture, ClosedPortDropsOneWaitingEntryPerCall) {
 
     stack.Timer3_Timer();
     EXPECT_EQ(state(2), SlotState::Free);
-    EXPECT_FALSE(timer3.isEnabled());
+    // Nothing waits any more; the timer only comes back to give up slot 0, still in flight.
+    EXPECT_EQ(state(0), SlotState::InFlight);
+    EXPECT_EQ(timer3.interval(), 11000);
     EXPECT_EQ(host.log.size(), 2U);
 }
 

@@ -1,0 +1,70 @@
+#pragma once
+#include <array>
+#include <cstddef>
+
+#include "core/gateway.h"
+#include "core/packet.h"
+#include "fakes/fake_clock.h"
+#include "fakes/fake_serial_port.h"
+#include "fakes/fake_socket.h"
+#include "fakes/fake_timer.h"
+
+namespace mvs::test {
+
+/// The engine wired to fakes only: clock, serial port, both sockets and every timer. Nothing
+/// fires by itself; a test, a fuzz target or a FakeScheduler drives it.
+class GatewayRig {
+public:
+    GatewayRig(const Settings& settings, GatewayView& view)
+        : gateway(settings, GatewayParts{clock,
+                                         view,
+                                         serial,
+                                         {&sockets[0], &sockets[1]},
+                                         timer1,
+                                         {&timer2[0], &timer2[1]},
+                                         timer3,
+                                         timer5}) {}
+
+    /// Loads the main window's part and runs Init: the port opens, the first attempts are due.
+    void start() {
+        gateway.load();
+        gateway.Init();
+    }
+
+    /// Takes connection `index` through an attempt, the connect and an accepted log-in.
+    void logIn(int index) {
+        FakeSocket& socket = socketAt(index);
+        gateway.Timer2_Timer(index);
+        socket.setState(kSocketConnected);
+        gateway.onConnect(index);
+        gateway.Timer2_Timer(index);
+        socket.incoming += FormPacket("OK");
+        gateway.onDataArrival(index);
+    }
+
+    /// Bytes from the radio, read by one poll.
+    void radioSends(const Bytes& bytes) {
+        serial.incoming += bytes;
+        gateway.Timer1_Timer();
+    }
+
+    /// Bytes from the server on connection `index`, delivered as one chunk.
+    void serverSends(int index, const Bytes& bytes) {
+        socketAt(index).incoming += bytes;
+        gateway.onDataArrival(index);
+    }
+
+    FakeSocket& socketAt(int index) { return sockets.at(static_cast<std::size_t>(index)); }
+    FakeTimer& timer2At(int index) { return timer2.at(static_cast<std::size_t>(index)); }
+
+    FakeClock clock;
+    FakeSerialPort serial;
+    std::array<FakeSocket, kConnectionCount> sockets;
+    FakeTimer timer1;
+    std::array<FakeTimer, kConnectionCount> timer2;
+    FakeTimer timer3;
+    FakeTimer timer5;
+    Gateway gateway;  ///< last: built from the fakes above, gone before them
+};
+
+}  // namespace mvs::test
