@@ -282,6 +282,7 @@ def settings_seeds():
         "bare_key": b"[Server]\nPassword\nIP Address\n",
         "plain_password": b"[Server]\nPassword=secret\n[Server2]\nPassword=zz0123456789abcdef\n",
         "nul_in_value": b"[COM]\nSettings=96\x0000,n,8,2\n",
+        "nul_after_blank": b"[COM]\nSettings=96\x0b\x00 00,n,8,2\nDevice=\t\x00\n",
         "no_line_end": b"[Status]\nTimeout=30",
         "cr_inside": b"[Messages]\nStatus9=a\rb\n",
     }

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "fakes/gateway_rig.h"
 #include "fakes/recording_view.h"
@@ -18,7 +19,7 @@ namespace mvs::fuzz {
 namespace {
 
 /// Server commands that address units in each of the ways the stack knows, and one it does not.
-const std::array<Bytes, 6> kCommands{
+constexpr std::array<std::string_view, 6> kCommands{
     "\x01"
     "1,7,\x02gFABC123hello\x03",
     "\x02"

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "fakes/gateway_rig.h"
@@ -130,7 +131,7 @@ bool isRestingTag(int tag) {
 }
 
 /// Server payloads worth more than random bytes: log-in replies, keep-alive, commands.
-const std::array<Bytes, 8> kPayloads{
+constexpr std::array<std::string_view, 8> kPayloads{
     "OK",
     "UPDATE",
     "INACTIVE",

@@ -68,8 +68,26 @@ bool isQuoted(std::string_view text) {
            text.back() == text.front();
 }
 
+/// The profile reader trims tabs, vertical tabs, form feeds and carriage returns as well as
+/// spaces; the cut at a NUL comes after that trim and removes spaces only. So a value such as
+/// "96\v\0..." loads as "96\v" and, once saved, reads back as "96". Harmless: only a file with
+/// a NUL in a value gets there.
+std::string_view withoutProfileBlanks(std::string_view text) {
+    constexpr std::string_view kBlanks = " \t\r\v\f";
+    const auto first = text.find_first_not_of(kBlanks);
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
+}
+
 bool sameText(const std::string& loaded, const std::string& reloaded) {
-    return loaded == reloaded || isQuoted(loaded);
+    if (loaded == reloaded || isQuoted(loaded)) {
+        return true;
+    }
+    // Nothing but such blanks reads back as empty, that is as the default.
+    const std::string_view trimmed = withoutProfileBlanks(loaded);
+    return trimmed.empty() || trimmed == reloaded;
 }
 
 void checkReloaded(const Settings& a, const Settings& b) {

@@ -24,6 +24,50 @@ run_tidy() {
     ! grep -q "error:" build/tidy.log
 }
 
+# Runs every fuzz target from its seed corpus for a bounded time, two at a time; any crash,
+# sanitizer report, leak, time-out or broken property fails the stage.
+fuzz_seconds="${MVS_FUZZ_SECONDS:-60}"
+run_fuzzers() {
+    root=$PWD
+    runs="$root/build-fuzz/runs"
+    rm -rf "$runs"
+    # The settings targets write a file per input: memory is faster than the disk for that.
+    scratch="${TMPDIR:-/tmp}"
+    if [ -d /dev/shm ] && [ -w /dev/shm ]; then
+        scratch=/dev/shm
+    fi
+    set -- build-fuzz/bin/*_fuzz
+    failed=0
+    while [ $# -gt 0 ]; do
+        pids=""
+        for target in "$1" "${2:-}"; do
+            [ -n "$target" ] || continue
+            name=$(basename "$target")
+            mkdir -p "$runs/$name/corpus"
+            (cd "$runs/$name" && TMPDIR="$scratch" "$root/$target" \
+                -max_total_time="$fuzz_seconds" -rss_limit_mb=2048 -timeout=10 \
+                -print_final_stats=1 -artifact_prefix="$runs/$name/" \
+                corpus "$root/fuzz/corpus/$name" >log.txt 2>&1) &
+            pids="$pids $!:$name"
+        done
+        for entry in $pids; do
+            name=${entry#*:}
+            if wait "${entry%%:*}"; then
+                grep -h "DONE" "$runs/$name/log.txt" | sed "s/^/$name: /"
+            else
+                echo "$name: FINDING (input and log in $runs/$name)"
+                tail -40 "$runs/$name/log.txt"
+                failed=1
+            fi
+        done
+        shift
+        if [ $# -gt 0 ]; then
+            shift
+        fi
+    done
+    return $failed
+}
+
 stage "install dependencies" scripts/install-deps.sh
 stage "format check" check_format
 stage "build" scripts/build.sh build
@@ -32,5 +76,8 @@ stage "package" scripts/package-test.sh build
 stage "sanitizer build" scripts/build.sh build-asan -DMVS_SANITIZE=ON -DMVS_BENCH=OFF
 stage "sanitizer tests" env ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --test-dir build-asan --output-on-failure -j2 -LE "e2e|faults"
+stage "fuzz build" env CXX=clang++ scripts/build.sh build-fuzz -DMVS_FUZZ=ON -DMVS_TESTS=OFF \
+    -DMVS_BENCH=OFF -DMVS_QT=OFF
+stage "fuzzing" run_fuzzers
 stage "clang-tidy" run_tidy
 echo "all tests passed"

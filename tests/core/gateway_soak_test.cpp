@@ -17,12 +17,15 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <deque>
+#include <functional>
 #include <map>
 #include <optional>
 #include <random>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/gateway.h"
@@ -38,7 +41,6 @@ namespace {
 using std::chrono::duration_cast;
 using std::chrono::hours;
 using std::chrono::milliseconds;
-using std::chrono::minutes;
 using std::chrono::seconds;
 
 constexpr auto kSoakLength = hours{24 * 7};
@@ -82,7 +84,7 @@ public:
     void beep(Beep /*kind*/) override {}
     void setPanelText(Panel /*panel*/, const std::string& /*text*/) override {}
     void setPanelVisible(Panel /*panel*/, bool /*visible*/) override {}
-    void setAlarm(bool on) override { alarm = on; }
+    void setAlarm(bool /*on*/) override {}
     [[nodiscard]] bool isWarningOpen() const override { return warningOpen; }
     void showWarning(const std::string& /*message*/) override {
         warningOpen = true;
@@ -109,7 +111,6 @@ public:
     std::uint64_t stackFull = 0;
     std::uint64_t babbleDropped = 0;
     std::uint64_t warningsShown = 0;
-    bool alarm = true;
     bool warningOpen = false;
     std::function<void()> onWarning;
 };
@@ -164,7 +165,6 @@ struct ServerModel {
 
 /// A frame on its way through the serial line, and what the gateway must make of it.
 struct InTransit {
-    std::uint64_t endsAt = 0;  ///< offset of the byte after its ETX in the radio's stream
     std::optional<Bytes> message;
     int connection = 0;
     char responseCode = 0;  ///< '0', '1' or '2' for a response to a command, else 0
@@ -330,14 +330,11 @@ private:
         return bytes;
     }
 
-    void pushRaw(const Bytes& bytes) {
-        rig_.serial.incoming += bytes;
-        pushed_ += bytes.size();
-    }
+    void pushRaw(const Bytes& bytes) { rig_.serial.incoming += bytes; }
 
     void pushReport(const Report& report) {
         pushRaw(report.frame);
-        inTransit_.push_back({pushed_, report.message, report.connection, 0, -1});
+        inTransit_.push_back({report.message, report.connection, 0, -1});
         ++radioFrames;
     }
 
@@ -380,7 +377,7 @@ private:
                     return;
                 }
                 pushRaw(report.frame.substr(cut));
-                inTransit_.push_back({pushed_, report.message, report.connection, 0, -1});
+                inTransit_.push_back({report.message, report.connection, 0, -1});
                 ++radioFrames;
             });
         }
@@ -398,9 +395,7 @@ private:
             frame += static_cast<char>('0' + response.slot % 10);
             frame += "00\x03";
             pushRaw(frame);
-            InTransit entry = response;
-            entry.endsAt = pushed_;
-            inTransit_.push_back(entry);
+            inTransit_.push_back(response);
         }
         if (rig_.serial.CommIsOpen() && rig_.serial.lost.empty() && !inTransit_.empty()) {
             predictProducts();
@@ -481,7 +476,7 @@ private:
             const std::uint64_t plug = plugGeneration_;
             scheduler_.after(delay, [this, code, slot, plug] {
                 if (plug == plugGeneration_ && plugged_) {
-                    readyResponses_.push_back({0, std::nullopt, 0, code, slot});
+                    readyResponses_.push_back({std::nullopt, 0, code, slot});
                 }
             });
         }
@@ -500,14 +495,16 @@ private:
                         return;
                     }
                     for (int k = burst * 300; k < (burst + 1) * 300; ++k) {
-                        const Bytes fleet = std::to_string(200 + k / 10000);
-                        const Bytes unit = fourDigits(k);
+                        const Bytes address = std::to_string(200 + k / 10000) + fourDigits(k);
                         const Bytes number = std::to_string(status);
-                        pushReport(
-                            {"\x02"
-                             "E" +
-                                 fleet + unit + number + "\x03",
-                             fleet + "," + unit + ",s," + number + ",Status=" + number, 0});
+                        Bytes frame =
+                            "\x02"
+                            "E";
+                        frame.append(address).append(number).append("\x03");
+                        Bytes message = address.substr(0, 3);
+                        message.append(",").append(address.substr(3)).append(",s,");
+                        message.append(number).append(",Status=").append(number);
+                        pushReport({frame, message, 0});
                     }
                 });
             }
@@ -856,7 +853,6 @@ private:
     bool plugged_ = true;
     std::uint64_t plugGeneration_ = 0;
     bool holdLine_ = false;
-    std::uint64_t pushed_ = 0;
     std::uint64_t sequence_ = 0;
     std::map<int, int> reportsOfUnit_;
     std::deque<InTransit> inTransit_;

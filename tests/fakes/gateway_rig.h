@@ -19,9 +19,9 @@ public:
         : gateway(settings, GatewayParts{clock,
                                          view,
                                          serial,
-                                         {&sockets[0], &sockets[1]},
+                                         {&sockets.at(0), &sockets.at(1)},
                                          timer1,
-                                         {&timer2[0], &timer2[1]},
+                                         {&timer2.at(0), &timer2.at(1)},
                                          timer3,
                                          timer5}) {}
 
