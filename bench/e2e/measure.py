@@ -236,8 +236,14 @@ def main():
                       "runs": runs[name]}
                for name in order if runs[name]}
     load = procstat.load_average()
+    capacity, largest_read = scenarios.pty_capacity()
+    poll_s = subjects.Gateway.poll_ms / 1000
     print("%d runs per program; load average at the end %.2f %.2f %.2f\n" % (args.runs, *load))
     print(table(summary, order))
+    print("\nThe pseudo-terminal holds %d bytes before its writer is refused, and one read() hands over at "
+          "most %d;\na %d ms poll can thus take at most %.0f frames/s, %.1f x the line rate."
+          % (capacity, largest_read, 1000 * poll_s, capacity / scenarios.FRAME_BYTES / poll_s,
+             capacity / scenarios.FRAME_BYTES / poll_s / scenarios.LINE_RATE_FPS))
     print()
     print("\n".join(goals(summary)))
     for name, reason in unavailable.items():
@@ -246,6 +252,7 @@ def main():
     if args.json:
         with open(args.json, "w") as out:
             json.dump({"started": started, "load_end": load, "args": vars(args), "summary": summary,
+                       "pty_capacity": capacity, "pty_largest_read": largest_read,
                        "unavailable": unavailable, "latencies": latencies}, out)
     if args.plot:
         import plot  # matplotlib is needed only for the picture

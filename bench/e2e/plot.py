@@ -1,3 +1,4 @@
+#!/usr/bin/python3
 """The picture of the paced latency distributions."""
 
 import matplotlib
@@ -16,16 +17,17 @@ def latency_plot(path, runs_by_label, floor_ms):
     if gateway:
         values = pooled[gateway]
         width = 5
-        left.hist(values, bins=range(0, floor_ms + 30, width), color="#3a6ea5", edgecolor="white")
+        counts, _, _ = left.hist(values, bins=range(0, floor_ms + 30, width), color="#3a6ea5", edgecolor="white")
+        left.set_ylim(0, 1.3 * max(counts))  # room for the legend above the bars
         left.axhline(len(values) * width / floor_ms, color="#444444", linestyle="--", linewidth=1,
                      label="uniform over one poll")
         left.axvline(floor_ms, color="#c0392b", linewidth=1, label="poll period %d ms" % floor_ms)
         p99 = values[max(0, -(-99 * len(values) // 100) - 1)]
-        left.axvline(p99, color="#e67e22", linestyle=":", linewidth=1.5, label="p99 %.0f ms" % p99)
+        left.axvline(p99, color="#e67e22", linestyle=":", linewidth=1.5, label="p99 %.1f ms" % p99)
         left.set_title("%s, %d paced frames" % (gateway, len(values)))
         left.set_xlabel("latency, ETX written to packet read (ms)")
         left.set_ylabel("frames per %d ms" % width)
-        left.legend(loc="lower center", fontsize=8)
+        left.legend(loc="upper center", ncol=3, fontsize=8)
 
     colours = ["#3a6ea5", "#8e44ad", "#27ae60", "#c0392b"]
     for colour, (label, values) in zip(colours, pooled.items()):
@@ -42,3 +44,19 @@ def latency_plot(path, runs_by_label, floor_ms):
     figure.tight_layout()
     figure.savefig(path)
     plt.close(figure)
+
+
+def main():
+    """Draws the picture again from a measure.py --json file: plot.py RESULTS.json OUT.png"""
+    import json
+    import sys
+
+    with open(sys.argv[1]) as results:
+        saved = json.load(results)
+    runs = {saved["summary"][name]["label"]: saved["latencies"][name]
+            for name in saved["summary"] if saved["latencies"].get(name)}
+    latency_plot(sys.argv[2], runs, floor_ms=200)
+
+
+if __name__ == "__main__":
+    main()

@@ -12,9 +12,11 @@ import tty
 
 import procstat
 import subjects
+import wire
 
 # A 75-byte frame of 10-bit characters at 115200 baud takes 6.51 ms on the line.
-LINE_RATE_FPS = 115200 / 10 / 75
+FRAME_BYTES = wire.FRAME_BYTES
+LINE_RATE_FPS = 115200 / 10 / FRAME_BYTES
 
 
 class Tracker:
@@ -228,3 +230,30 @@ class Bench:
             else:
                 high = middle
         return low
+
+
+def pty_capacity():
+    """How much a pseudo-terminal holds between its writer and a reader that has stopped reading,
+    and how much one read() hands over: (bytes taken before the writer is refused, largest read)."""
+    master, slave = pty.openpty()
+    try:
+        tty.setraw(slave)
+        for descriptor in (master, slave):
+            fcntl.fcntl(descriptor, fcntl.F_SETFL, fcntl.fcntl(descriptor, fcntl.F_GETFL) | os.O_NONBLOCK)
+        taken = 0
+        while True:
+            try:
+                taken += os.write(master, bytes(1024))
+            except BlockingIOError:
+                break
+        time.sleep(0.05)
+        largest = 0
+        while True:
+            try:
+                largest = max(largest, len(os.read(slave, 65536)))
+            except BlockingIOError:
+                break
+        return taken, largest
+    finally:
+        os.close(master)
+        os.close(slave)
