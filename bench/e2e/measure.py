@@ -1,195 +1,263 @@
-#!/usr/bin/env python3
-"""End-to-end figures of the real headless gateway, run by hand (not by the tests).
+#!/usr/bin/python3
+"""End-to-end figures of the real gateway beside two public peers, run by hand (not by the tests).
 
-The gateway runs between a pseudo-terminal that plays the radio and a loopback server that
-answers the log-in with "OK". For each run (a fresh process each time) it reports:
-  - CPU seconds per 1,000 position frames of 75 bytes, paced at the 115200-baud line rate,
-    read from the kernel's nanosecond run-time account of the process (/proc/PID/schedstat);
-  - latency from a frame's ETX written on the pty to its packet read at the server (p50, p99);
-  - idle cost with the links up: CPU milliseconds and wake-ups (context switches) per second;
-  - peak resident memory (VmHWM) and private anonymous memory (RssAnon).
-Usage: bench/e2e/measure.py [--bin build/bin] [--frames 1000] [--runs 3] [--idle 10]
+Each program runs between a pseudo-terminal that plays the radio and a client on loopback:
+  mvsource --headless  a server that logs it in with "OK" and sends its keep-alive every 10 s;
+  mvsource (window)    the same, under QT_QPA_PLATFORM=offscreen;
+  gpsd                 reading "$GPRMC" sentences, one client watching its JSON reports;
+  ser2net              forwarding the line raw to one client.
+Every run starts a fresh process and takes it through these phases:
+  idle     links up, nothing to do: CPU ms per second, wake-ups per second (context switches of
+           every thread, /proc/PID/task/*/status);
+  paced    75-byte frames at the 115200-baud line rate (one every 6.5 ms): CPU per 1,000 frames,
+           latency from a frame's last byte written on the pty to its arrival at the client;
+  unpaced  frames as fast as the pty takes them: CPU per 1,000 frames and the rate delivered;
+  highest  the highest paced rate (a multiple of the line rate) sustained with nothing refused by
+           the line, nothing lost and no backlog, found by bisection (mvsource only);
+  memory   peak resident set (VmHWM) and private anonymous memory (RssAnon) at the end.
+CPU is user plus system time from the process's own CPU clock (clock_getcpuclockid), which counts
+every thread. Figures are the medians of the runs.
+
+Usage: bench/e2e/measure.py [--runs 3] [--subjects headless,window,gpsd,ser2net]
+       [--json FILE] [--plot FILE.png] [--max-load 1.0 --load-wait 900]
 """
 
 import argparse
+import json
+import math
 import os
-import pty
-import select
-import signal
+import shutil
 import socket
 import statistics
 import subprocess
 import sys
-import tempfile
 import time
 
+import procstat
+import scenarios
+import subjects
 
-def crc16(data):
-    crc = 0x1D0F
-    for byte in data:
-        crc ^= byte << 8
-        for _ in range(8):
-            crc = ((crc << 1) ^ 0x1021) & 0xFFFF if crc & 0x8000 else (crc << 1) & 0xFFFF
-    return crc
+GPSD_DEFAULT_PORT = 2947
 
 
-def frame(payload):
-    crc = crc16(payload)
-    out = bytearray([0xC0])
-    for byte in payload + bytes([crc >> 8, crc & 0xFF]):
-        out += {0xC0: b"\xdb\xdc", 0xDB: b"\xdb\xdd"}.get(byte, bytes([byte]))
-    out.append(0xC0)
-    return bytes(out)
+def percentile(ordered, fraction):
+    """Nearest-rank percentile of an ascending list."""
+    if not ordered:
+        return float("nan")
+    return ordered[max(0, math.ceil(fraction * len(ordered)) - 1)]
 
 
-def deframe(buffer):
-    """Splits complete frames off the front of a bytearray; returns their payloads."""
-    payloads = []
-    while True:
-        start = buffer.find(b"\xc0")
-        if start < 0:
-            buffer.clear()
-            return payloads
-        end = buffer.find(b"\xc0", start + 1)
-        if end < 0:
-            del buffer[:start]
-            return payloads
-        raw = bytes(buffer[start + 1:end]).replace(b"\xdb\xdc", b"\xc0").replace(b"\xdb\xdd", b"\xdb")
-        del buffer[:end]
-        if len(raw) > 2 and crc16(raw[:-2]) == int.from_bytes(raw[-2:], "big"):
-            payloads.append(raw[:-2])
+def make_subject(name, args):
+    binary = os.path.join(args.bin, "mvsource")
+    if name == "headless":
+        return subjects.Gateway(binary)
+    if name == "window":
+        return subjects.Gateway(binary, window=True)
+    if name in ("gpsd", "ser2net"):
+        if shutil.which(name) is None:
+            raise subjects.Unavailable("%s is not installed (bench/e2e/install-peers.sh)" % name)
+        return subjects.Gpsd() if name == "gpsd" else subjects.Ser2net()
+    raise SystemExit("unknown subject %r" % name)
 
 
-def position_frame(sequence):
-    """A 75-byte $PKLDS frame (STX..ETX) whose unit id carries the sequence number."""
-    body = "$PKLDS,174310,A,4920.0564,N,12304.11027,W,001.6,010.0,070110,,*37,100,%04d" % (sequence % 10000)
-    text = b"\x02" + body.encode() + b"\x03"
-    return text
+def system_gpsd_running():
+    """A packaged gpsd (daemon or socket unit) would compete for the machine during the runs."""
+    running = subprocess.run(["pgrep", "-x", "gpsd"], capture_output=True, text=True).stdout.split()
+    try:
+        with socket.create_connection(("127.0.0.1", GPSD_DEFAULT_PORT), timeout=0.5):
+            listening = True
+    except OSError:
+        listening = False
+    return running, listening
 
 
-def cpu_ns(pid):
-    with open("/proc/%d/schedstat" % pid) as f:
-        return int(f.read().split()[0])
+def one_run(subject, args):
+    with scenarios.Bench(subject) as bench:
+        pid = subject.pid
+        result = {"load_1min": procstat.load_average()[0]}
+        result.update(bench.idle(args.idle))
+
+        paced = bench.paced(args.paced, scenarios.LINE_RATE_FPS)
+        latencies = paced["latencies"]
+        result.update({
+            "paced_cpu_ms_per_1000": 1e6 * paced["cpu_s"] / args.paced,
+            "paced_core_percent": 100 * paced["cpu_s"] / paced["elapsed_s"],
+            "p50_ms": 1000 * percentile(latencies, 0.50),
+            "p99_ms": 1000 * percentile(latencies, 0.99),
+            "mean_ms": 1000 * statistics.fmean(latencies) if latencies else float("nan"),
+            "max_ms": 1000 * latencies[-1] if latencies else float("nan"),
+            "paced_lost": paced["lost"],
+            "paced_refused": paced["refused"],
+        })
+
+        unpaced = bench.unpaced(args.unpaced)
+        result.update({
+            "unpaced_cpu_ms_per_1000": 1e6 * unpaced["cpu_s"] / args.unpaced,
+            "unpaced_fps": unpaced["frames_per_s"],
+            "unpaced_x_line_rate": unpaced["frames_per_s"] / scenarios.LINE_RATE_FPS,
+            "unpaced_lost": unpaced["lost"],
+        })
+
+        if args.search and subject.poll_ms is not None:
+            result["highest_x_line_rate"] = bench.highest_rate(args.step_seconds)
+
+        result.update({
+            "vmhwm_mb": procstat.memory_kb(pid)["VmHWM"] / 1024,
+            "rss_anon_mb": procstat.memory_kb(pid)["RssAnon"] / 1024,
+            "threads": procstat.thread_count(pid),
+        })
+    return result, latencies
 
 
-def switches(pid):
-    total = 0
-    with open("/proc/%d/status" % pid) as f:
-        for line in f:
-            if line.startswith(("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches")):
-                total += int(line.split()[1])
-    return total
+def wait_for_low_load(args):
+    if args.max_load is None:
+        return
+    deadline = time.monotonic() + args.load_wait
+    while procstat.load_average()[0] >= args.max_load and time.monotonic() < deadline:
+        time.sleep(10)
 
 
-def memory(pid):
-    values = {}
-    with open("/proc/%d/status" % pid) as f:
-        for line in f:
-            key, _, rest = line.partition(":")
-            if key in ("VmHWM", "RssAnon"):
-                values[key] = int(rest.split()[0])
-    return values
+def median_of(runs, key):
+    values = [run[key] for run in runs if run.get(key) is not None]
+    return statistics.median(values) if values else None
 
 
-def one_run(binary, frames, idle_seconds):
-    server = socket.socket()
-    server.bind(("127.0.0.1", 0))
-    server.listen(1)
-    master, slave = pty.openpty()
-    device = os.ttyname(slave)
-    with tempfile.TemporaryDirectory() as folder:
-        ini = os.path.join(folder, "mvSource.ini")
-        with open(ini, "w") as f:
-            f.write("[COM]\r\nDevice=%s\r\nSettings=115200,n,8,1\r\n[Server]\r\nTCP Port=%d\r\n"
-                    % (device, server.getsockname()[1]))
-        subprocess.run([binary, "--settings", ini, "--set-password", "primary"], input=b"bench\n",
-                       check=True, capture_output=True)
-        gateway = subprocess.Popen([binary, "--headless", "--settings", ini],
-                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        try:
-            server.settimeout(10)
-            peer, _ = server.accept()
-            peer.recv(100)
-            peer.sendall(frame(b"OK"))
-            time.sleep(1.0)
-            received = bytearray()
-            peer.setblocking(False)
+ROWS = [
+    ("paced_cpu_ms_per_1000", "CPU per 1,000 paced frames (ms)", "%.1f"),
+    ("paced_core_percent", "  share of one core at line rate (%)", "%.2f"),
+    ("p50_ms", "latency p50, paced (ms)", "%.1f"),
+    ("p99_ms", "latency p99, paced (ms)", "%.1f"),
+    ("mean_ms", "latency mean, paced (ms)", "%.1f"),
+    ("max_ms", "latency max, paced (ms)", "%.1f"),
+    ("paced_lost", "frames lost, paced", "%d"),
+    ("paced_refused", "frames refused by the pty, paced", "%d"),
+    ("unpaced_cpu_ms_per_1000", "CPU per 1,000 unpaced frames (ms)", "%.1f"),
+    ("unpaced_fps", "unpaced rate delivered (frames/s)", "%.0f"),
+    ("unpaced_x_line_rate", "  as a multiple of the line rate", "%.2f"),
+    ("unpaced_lost", "frames lost, unpaced", "%d"),
+    ("highest_x_line_rate", "highest paced rate sustained (x line rate)", "%.2f"),
+    ("idle_cpu_ms_per_s", "idle CPU (ms/s)", "%.3f"),
+    ("idle_wakeups_per_s", "idle wake-ups (/s, all context switches)", "%.2f"),
+    ("idle_voluntary_per_s", "  of which voluntary (/s)", "%.2f"),
+    ("vmhwm_mb", "peak resident VmHWM (MB)", "%.1f"),
+    ("rss_anon_mb", "private anonymous RssAnon (MB)", "%.2f"),
+    ("threads", "threads", "%d"),
+    ("load_1min", "load average at run start", "%.2f"),
+]
 
-            def drain(wait):
-                ready, _, _ = select.select([peer], [], [], wait)
-                if ready:
-                    try:
-                        received.extend(peer.recv(65536))
-                    except BlockingIOError:
-                        pass
-                return [p for p in deframe(received) if p.startswith(b"\0" * 6)]
 
-            drain(0.2)
-            # Idle: links up, nothing to do.
-            cpu0, sw0 = cpu_ns(gateway.pid), switches(gateway.pid)
-            end = time.monotonic() + idle_seconds
-            while time.monotonic() < end:
-                drain(0.5)
-            idle_cpu_ms = (cpu_ns(gateway.pid) - cpu0) / 1e6 / idle_seconds
-            idle_wakeups = (switches(gateway.pid) - sw0) / idle_seconds
+def table(summary, order):
+    names = [name for name in order if name in summary]
+    lines = ["| figure | " + " | ".join(summary[name]["label"] for name in names) + " |",
+             "|---" * (len(names) + 1) + "|"]
+    for key, text, form in ROWS:
+        cells = []
+        for name in names:
+            value = summary[name]["median"].get(key)
+            cells.append("-" if value is None else form % value)
+        if any(cell != "-" for cell in cells):
+            lines.append("| %s | %s |" % (text, " | ".join(cells)))
+    return "\n".join(lines)
 
-            # Paced at line rate: 75 bytes of 10 bits at 115200 baud is 6.5 ms a frame.
-            sent_at = {}
-            latencies = []
-            cpu0 = cpu_ns(gateway.pid)
-            start = time.monotonic()
-            for i in range(frames):
-                due = start + i * 0.0065
-                while True:
-                    now = time.monotonic()
-                    if now >= due:
-                        break
-                    for payload in drain(due - now):
-                        unit = int(payload.split(b",")[1])
-                        latencies.append(time.monotonic() - sent_at.pop(unit))
-                os.write(master, position_frame(i))
-                sent_at[i % 10000] = time.monotonic()
-            deadline = time.monotonic() + 5
-            while sent_at and time.monotonic() < deadline:
-                for payload in drain(0.1):
-                    unit = int(payload.split(b",")[1])
-                    latencies.append(time.monotonic() - sent_at.pop(unit))
-            cpu_per_1000 = (cpu_ns(gateway.pid) - cpu0) / 1e9 * 1000 / frames
-            mem = memory(gateway.pid)
-            gateway.send_signal(signal.SIGTERM)
-            gateway.wait(10)
-            lost = len(sent_at)
-        finally:
-            if gateway.poll() is None:
-                gateway.kill()
-            os.close(master)
-            os.close(slave)
-            server.close()
-    latencies.sort()
-    return {
-        "cpu_s_per_1000": cpu_per_1000,
-        "p50_ms": 1000 * latencies[len(latencies) // 2] if latencies else float("nan"),
-        "p99_ms": 1000 * latencies[int(len(latencies) * 0.99) - 1] if latencies else float("nan"),
-        "lost": lost,
-        "idle_cpu_ms_per_s": idle_cpu_ms,
-        "idle_wakeups_per_s": idle_wakeups,
-        "vmhwm_kb": mem.get("VmHWM", 0),
-        "rss_anon_kb": mem.get("RssAnon", 0),
-    }
+
+def goals(summary):
+    """The project's goals for the headless gateway, checked against the same run's peers."""
+    gateway = summary.get("headless", {}).get("median")
+    if not gateway:
+        return []
+    gpsd = summary.get("gpsd", {}).get("median")
+    checks = []
+    if gpsd:
+        ratio = gateway["paced_cpu_ms_per_1000"] / gpsd["paced_cpu_ms_per_1000"]
+        checks.append(("CPU per 1,000 paced frames <= 0.3 x gpsd's", "%.3f x" % ratio, ratio <= 0.3))
+    checks += [
+        ("p99 latency paced <= 210 ms (poll floor 200 ms)", "%.1f ms" % gateway["p99_ms"], gateway["p99_ms"] <= 210),
+        ("idle wake-ups <= 6 per second", "%.2f /s" % gateway["idle_wakeups_per_s"],
+         gateway["idle_wakeups_per_s"] <= 6),
+        ("VmHWM <= 16 MB", "%.1f MB" % gateway["vmhwm_mb"], gateway["vmhwm_mb"] <= 16),
+        ("RssAnon <= 3 MB", "%.2f MB" % gateway["rss_anon_mb"], gateway["rss_anon_mb"] <= 3),
+        ("no frame lost at line rate", "%d" % gateway["paced_lost"], gateway["paced_lost"] == 0),
+    ]
+    lines = ["| goal | measured | met |", "|---|---|---|"]
+    lines += ["| %s | %s | %s |" % (goal, value, "yes" if met else "NO") for goal, value, met in checks]
+    return lines
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--bin", default=os.path.join(os.path.dirname(__file__), "..", "..", "build", "bin"))
-    parser.add_argument("--frames", type=int, default=1000)
+    parser.add_argument("--bin", default=os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "build", "bin"))
+    parser.add_argument("--subjects", default="headless,window,gpsd,ser2net")
     parser.add_argument("--runs", type=int, default=3)
-    parser.add_argument("--idle", type=float, default=10)
+    parser.add_argument("--idle", type=float, default=20, help="seconds of the idle phase")
+    parser.add_argument("--paced", type=int, default=1000, help="frames of the paced phase")
+    parser.add_argument("--unpaced", type=int, default=10000, help="frames of the unpaced phase")
+    parser.add_argument("--no-search", dest="search", action="store_false", help="skip the highest-rate search")
+    parser.add_argument("--step-seconds", type=float, default=3.0, help="length of each highest-rate step")
+    parser.add_argument("--max-load", type=float, help="before each round, wait for a 1-minute load below this")
+    parser.add_argument("--load-wait", type=float, default=900, help="longest wait for that, seconds")
+    parser.add_argument("--json", help="write every run's figures and latencies here")
+    parser.add_argument("--plot", help="draw the paced latency distributions into this PNG")
     args = parser.parse_args()
-    binary = os.path.abspath(os.path.join(args.bin, "mvsource"))
-    runs = [one_run(binary, args.frames, args.idle) for _ in range(args.runs)]
-    print("%-22s %s" % ("figure", "median of %d runs" % len(runs)))
-    for key in runs[0]:
-        print("%-22s %.3f" % (key, statistics.median(r[key] for r in runs)))
+    args.bin = os.path.abspath(args.bin)
+    order = args.subjects.split(",")
+
+    if "gpsd" in order:
+        running, listening = system_gpsd_running()
+        if running or listening:
+            raise SystemExit("a gpsd is already running (pids %s, port %d %s): stop it first"
+                             % (" ".join(running) or "none", GPSD_DEFAULT_PORT,
+                                "in use" if listening else "free"))
+
+    started = time.time()
+    runs = {name: [] for name in order}
+    latencies = {name: [] for name in order}
+    unavailable = {}
+    labels = {}
+    for round_number in range(args.runs):
+        wait_for_low_load(args)
+        for name in order:
+            if name in unavailable:
+                continue
+            try:
+                subject = make_subject(name, args)
+                labels[name] = subject.label
+                result, measured = one_run(subject, args)
+            except subjects.Unavailable as reason:
+                unavailable[name] = str(reason)
+                print("%s: not measured: %s" % (name, reason), file=sys.stderr)
+                continue
+            runs[name].append(result)
+            latencies[name].append(measured)
+            print("round %d %-9s %s" % (round_number + 1, name,
+                                        " ".join("%s=%s" % (k, "%.3f" % v if isinstance(v, float) else v)
+                                                 for k, v in result.items())), file=sys.stderr)
+
+    summary = {name: {"label": labels[name], "median": {key: median_of(runs[name], key) for key, _, _ in ROWS},
+                      "runs": runs[name]}
+               for name in order if runs[name]}
+    load = procstat.load_average()
+    capacity, largest_read = scenarios.pty_capacity()
+    poll_s = subjects.Gateway.poll_ms / 1000
+    print("%d runs per program; load average at the end %.2f %.2f %.2f\n" % (args.runs, *load))
+    print(table(summary, order))
+    print("\nThe pseudo-terminal holds %d bytes before its writer is refused, and one read() hands over at "
+          "most %d;\na %d ms poll can thus take at most %.0f frames/s, %.1f x the line rate."
+          % (capacity, largest_read, 1000 * poll_s, capacity / scenarios.FRAME_BYTES / poll_s,
+             capacity / scenarios.FRAME_BYTES / poll_s / scenarios.LINE_RATE_FPS))
+    print()
+    print("\n".join(goals(summary)))
+    for name, reason in unavailable.items():
+        print("\n%s: not measured: %s" % (name, reason))
+
+    if args.json:
+        with open(args.json, "w") as out:
+            json.dump({"started": started, "load_end": load, "args": vars(args), "summary": summary,
+                       "pty_capacity": capacity, "pty_largest_read": largest_read,
+                       "unavailable": unavailable, "latencies": latencies}, out)
+    if args.plot:
+        import plot  # matplotlib is needed only for the picture
+        plot.latency_plot(args.plot, {labels[name]: latencies[name] for name in order if latencies[name]},
+                          floor_ms=subjects.Gateway.poll_ms)
     return 0
 
 

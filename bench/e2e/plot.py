@@ -1,0 +1,62 @@
+#!/usr/bin/python3
+"""The picture of the paced latency distributions."""
+
+import matplotlib
+
+matplotlib.use("Agg")
+import matplotlib.pyplot as plt  # noqa: E402
+
+
+def latency_plot(path, runs_by_label, floor_ms):
+    """runs_by_label: {label: [[latency seconds, ...] per run]}. Left, the gateway's histogram
+    against the flat spread that a 200 ms poll gives; right, every program's distribution."""
+    pooled = {label: sorted(1000 * value for run in runs for value in run) for label, runs in runs_by_label.items()}
+    figure, (left, right) = plt.subplots(1, 2, figsize=(11, 4.2), dpi=100)
+
+    gateway = next((label for label in pooled if label.startswith("mvsource --headless")), None)
+    if gateway:
+        values = pooled[gateway]
+        width = 5
+        counts, _, _ = left.hist(values, bins=range(0, floor_ms + 30, width), color="#3a6ea5", edgecolor="white")
+        left.set_ylim(0, 1.3 * max(counts))  # room for the legend above the bars
+        left.axhline(len(values) * width / floor_ms, color="#444444", linestyle="--", linewidth=1,
+                     label="uniform over one poll")
+        left.axvline(floor_ms, color="#c0392b", linewidth=1, label="poll period %d ms" % floor_ms)
+        p99 = values[max(0, -(-99 * len(values) // 100) - 1)]
+        left.axvline(p99, color="#e67e22", linestyle=":", linewidth=1.5, label="p99 %.1f ms" % p99)
+        left.set_title("%s, %d paced frames" % (gateway, len(values)))
+        left.set_xlabel("latency, ETX written to packet read (ms)")
+        left.set_ylabel("frames per %d ms" % width)
+        left.legend(loc="upper center", ncol=3, fontsize=8)
+
+    colours = ["#3a6ea5", "#8e44ad", "#27ae60", "#c0392b"]
+    for colour, (label, values) in zip(colours, pooled.items()):
+        if values:
+            shares = [(i + 1) / len(values) for i in range(len(values))]
+            right.step([max(value, 0.01) for value in values], shares, where="post", color=colour, label=label)
+    right.set_xscale("log")
+    right.set_xlabel("latency (ms, log scale)")
+    right.set_ylabel("share of frames delivered")
+    right.set_title("all programs, paced at 115200 baud")
+    right.grid(True, which="both", alpha=0.3)
+    right.legend(loc="lower right", fontsize=8)
+
+    figure.tight_layout()
+    figure.savefig(path)
+    plt.close(figure)
+
+
+def main():
+    """Draws the picture again from a measure.py --json file: plot.py RESULTS.json OUT.png"""
+    import json
+    import sys
+
+    with open(sys.argv[1]) as results:
+        saved = json.load(results)
+    runs = {saved["summary"][name]["label"]: saved["latencies"][name]
+            for name in saved["summary"] if saved["latencies"].get(name)}
+    latency_plot(sys.argv[2], runs, floor_ms=200)
+
+
+if __name__ == "__main__":
+    main()
