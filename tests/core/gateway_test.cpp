@@ -5,15 +5,11 @@
 
 #include <algorithm>
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/packet.h"
-#include "fakes/fake_clock.h"
-#include "fakes/fake_serial_port.h"
-#include "fakes/fake_socket.h"
-#include "fakes/fake_timer.h"
+#include "fakes/gateway_rig.h"
 #include "fakes/recording_view.h"
 
 namespace mvs {
@@ -37,50 +33,32 @@ protected:
         settings.serverPassword[1] = "mail";
     }
 
+    /// Runs the start with the settings as the test has left them.
     Gateway& start() {
-        gateway = std::make_unique<Gateway>(settings, GatewayParts{clock,
-                                                                   view,
-                                                                   serial,
-                                                                   {&socket0, &socket1},
-                                                                   timer1,
-                                                                   {&timer2a, &timer2b},
-                                                                   timer3,
-                                                                   timer5});
-        gateway->load();
-        gateway->Init();
-        return *gateway;
+        rig.gateway.replaceSettings(settings);
+        rig.start();
+        return rig.gateway;
     }
 
-    /// Takes connection `index` through connect and log-in.
+    /// Takes connection `index` through connect and log-in; what that sent is forgotten.
     void logIn(int index) {
-        FakeSocket& socket = index == 0 ? socket0 : socket1;
-        gateway->Timer2_Timer(index);
-        socket.setState(kSocketConnected);
-        gateway->onConnect(index);
-        gateway->Timer2_Timer(index);
-        socket.incoming = frame("OK");
-        gateway->onDataArrival(index);
-        socket.sent.clear();
+        rig.logIn(index);
+        rig.socketAt(index).sent.clear();
     }
 
-    void radioSends(const Bytes& bytes) {
-        serial.incoming += bytes;
-        gateway->Timer1_Timer();
-    }
+    void radioSends(const Bytes& bytes) { rig.radioSends(bytes); }
 
     Settings settings = Settings::defaults();
-    test::FakeClock clock;
     test::RecordingView view;
-    test::FakeSerialPort serial;
-    using FakeSocket = test::FakeSocket;
-    FakeSocket socket0;
-    FakeSocket socket1;
-    test::FakeTimer timer1;
-    test::FakeTimer timer2a;
-    test::FakeTimer timer2b;
-    test::FakeTimer timer3;
-    test::FakeTimer timer5;
-    std::unique_ptr<Gateway> gateway;
+    test::GatewayRig rig{Settings::defaults(), view};
+    test::FakeSerialPort& serial = rig.serial;
+    test::FakeSocket& socket0 = rig.socketAt(0);
+    test::FakeSocket& socket1 = rig.socketAt(1);
+    test::FakeTimer& timer1 = rig.timer1;
+    test::FakeTimer& timer2a = rig.timer2At(0);
+    test::FakeTimer& timer2b = rig.timer2At(1);
+    test::FakeTimer& timer5 = rig.timer5;
+    Gateway* gateway = &rig.gateway;
 };
 
 struct StartupCase {

@@ -31,14 +31,14 @@ public:
         gateway.Init();
     }
 
-    /// Takes connection `index` through an attempt, the connect and an accepted log-in.
-    void logIn(int index) {
+    /// Takes connection `index` through an attempt, the connect and the server's log-in `reply`.
+    void logIn(int index, const Bytes& reply = "OK") {
         FakeSocket& socket = socketAt(index);
         gateway.Timer2_Timer(index);
         socket.setState(kSocketConnected);
         gateway.onConnect(index);
         gateway.Timer2_Timer(index);
-        socket.incoming += FormPacket("OK");
+        socket.incoming += FormPacket(reply);
         gateway.onDataArrival(index);
     }
 

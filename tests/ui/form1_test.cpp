@@ -213,16 +213,7 @@ TEST_F(Form1Test, ALinkLostTurnsTheLogRedAgain) {
 TEST_F(Form1Test, ALogLineBeforeTheStartLoadsTheWindowFirst) {
     // The engine exists, the start has not come yet: the settings are still being read.
     test::WindowFixture early;
-    early.gateway =
-        std::make_unique<Gateway>(early.settings, GatewayParts{early.clock,
-                                                               early.form,
-                                                               early.serial,
-                                                               {&early.socket0, &early.socket1},
-                                                               early.timer1,
-                                                               {&early.timer2a, &early.timer2b},
-                                                               early.timer3,
-                                                               early.timer5});
-    early.form.attach(early.gateway.get(), &early.store);
+    early.form.attach(early.gateway, &early.store);
     ASSERT_FALSE(early.form.isLoaded());
     early.form.addText1("<ERROR> Main (Overflow)");
     EXPECT_TRUE(early.form.isLoaded());
@@ -235,17 +226,9 @@ TEST_F(Form1Test, AnUnreadableSettingsFileIsReportedOnceThoughItLoadsTheWindow) 
     // The settings file's path is a folder: every read fails, the placement's reads too, which
     // run from inside the first failure's log line.
     SettingsStore unreadable(dir.path(), form);
-    gateway = std::make_unique<Gateway>(settings, GatewayParts{clock,
-                                                               form,
-                                                               serial,
-                                                               {&socket0, &socket1},
-                                                               timer1,
-                                                               {&timer2a, &timer2b},
-                                                               timer3,
-                                                               timer5});
-    form.attach(gateway.get(), &unreadable);
+    form.attach(gateway, &unreadable);
     const Settings loaded = loadSettings(unreadable, PasswordKey::factoryDefault());
-    form.attach(gateway.get(), &store);
+    form.attach(gateway, &store);
     const auto texts = logTexts();
     ASSERT_FALSE(texts.empty());
     EXPECT_EQ(texts.front(), "<START> Waiting for data...");

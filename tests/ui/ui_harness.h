@@ -15,10 +15,7 @@
 #include "core/packet.h"
 #include "core/settings.h"
 #include "core/settings_store.h"
-#include "fakes/fake_clock.h"
-#include "fakes/fake_serial_port.h"
-#include "fakes/fake_socket.h"
-#include "fakes/fake_timer.h"
+#include "fakes/gateway_rig.h"
 #include "fakes/temp_dir.h"
 #include "qt/event_loop_wait.h"
 #include "ui/attention.h"
@@ -87,31 +84,19 @@ public:
     WindowFixture& operator=(const WindowFixture&) = delete;
     ~WindowFixture() { form.attach(nullptr, nullptr); }
 
-    /// Builds the engine with `settings` and runs the start: load steps and Init.
+    /// Runs the start with `settings` as the test has left them: load steps and Init.
     Gateway& start() {
-        gateway = std::make_unique<Gateway>(settings, GatewayParts{clock,
-                                                                   form,
-                                                                   serial,
-                                                                   {&socket0, &socket1},
-                                                                   timer1,
-                                                                   {&timer2a, &timer2b},
-                                                                   timer3,
-                                                                   timer5});
-        form.attach(gateway.get(), &store);
+        gateway->replaceSettings(settings);
+        form.attach(gateway, &store);
         form.Init();
         return *gateway;
     }
 
-    /// Takes connection `index` through connect and log-in, the server answering `reply`.
+    /// Takes connection `index` through connect and log-in, the server answering `reply`; what
+    /// that sent is forgotten.
     void logIn(int index, const Bytes& reply = "OK") {
-        FakeSocket& socket = index == 0 ? socket0 : socket1;
-        gateway->Timer2_Timer(index);
-        socket.setState(kSocketConnected);
-        gateway->onConnect(index);
-        gateway->Timer2_Timer(index);
-        socket.incoming = serverFrame(reply);
-        gateway->onDataArrival(index);
-        socket.sent.clear();
+        rig.logIn(index, reply);
+        rig.socketAt(index).sent.clear();
     }
 
     /// The log's lines without their time stamps.
@@ -129,16 +114,18 @@ public:
     Form1 form{recorder.attention()};
     SettingsStore store{dir / "mvSource.ini", form};
     Settings settings = Settings::defaults();
-    FakeClock clock;
-    FakeSerialPort serial;
-    FakeSocket socket0;
-    FakeSocket socket1;
-    FakeTimer timer1;
-    FakeTimer timer2a;
-    FakeTimer timer2b;
-    FakeTimer timer3;
-    FakeTimer timer5;
-    std::unique_ptr<Gateway> gateway;
+    /// The engine over fakes, with the window as its view; it runs nothing until start().
+    GatewayRig rig{Settings::defaults(), form};
+    FakeClock& clock = rig.clock;
+    FakeSerialPort& serial = rig.serial;
+    FakeSocket& socket0 = rig.socketAt(0);
+    FakeSocket& socket1 = rig.socketAt(1);
+    FakeTimer& timer1 = rig.timer1;
+    FakeTimer& timer2a = rig.timer2At(0);
+    FakeTimer& timer2b = rig.timer2At(1);
+    FakeTimer& timer3 = rig.timer3;
+    FakeTimer& timer5 = rig.timer5;
+    Gateway* gateway = &rig.gateway;
 };
 
 }  // namespace mvs::test
