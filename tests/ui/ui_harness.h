@@ -7,7 +7,6 @@
 #include <QWidget>
 #include <chrono>
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
