@@ -14,15 +14,16 @@
 #include "qt/event_loop_wait.h"
 #include "qt/loopback_server.h"
 #include "serial/pty.h"
+#include "support/gateway_wire.h"
 
 namespace mvs {
 namespace {
 
+using test::kLoginFrame;
+using test::kOkFrame;
 using test::waitUntil;
 
 const QString kMvsource = QStringLiteral(MVS_BIN_DIR "/mvsource");
-const QByteArray kLoginFrame = QByteArray::fromHex("c04b333033353a7365637265743281c0");
-const QByteArray kOkFrame = QByteArray::fromHex("c04f4b609dc0");
 
 /// The program's standard output, gathered while the event loop runs.
 class RunningProgram {
@@ -74,22 +75,9 @@ class HeadlessTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(server.isListening()); }
 
-    /// A settings file for the pty and the server, with the primary password stored through
-    /// the program itself.
     QString writeSettings(bool withPassword) {
-        const auto ini = dir / "mvSource.ini";
-        test::writeFile(ini, "[COM]\r\nDevice=" + pty.name() + "\r\n[Server]\r\nTCP Port=" +
-                                 std::to_string(server.port()) + "\r\n");
-        const QString path = QString::fromStdString(ini.string());
-        if (withPassword) {
-            QProcess set;
-            set.start(kMvsource, {"--settings", path, "--set-password", "primary"});
-            set.write("secret\n");
-            set.closeWriteChannel();
-            EXPECT_TRUE(set.waitForFinished());
-            EXPECT_EQ(set.exitCode(), 0) << set.readAllStandardError().toStdString();
-        }
-        return path;
+        return test::writeGatewaySettings(dir / "mvSource.ini", pty.name(), server.port(),
+                                          withPassword);
     }
 
     test::TempDir dir;
@@ -105,15 +93,11 @@ TEST_F(HeadlessTest, CarriesAPositionToTheServerAndEndsCleanlyOnSigterm) {
     peer->write(kOkFrame);
     ASSERT_TRUE(gateway.printed(" Connected\n")) << gateway.output().toStdString();
 
-    pty.send("\x02$PKLDS,174310,A,4920.0564,N,12304.11027,W,001.6,010.0,070110,,*37,100,1000\x03");
-    const Bytes position = FormPacket(
-        Bytes(6, '\0') +
-        "100,1000,GPS,$GPRMC,174310,A,4920.0564,N,12304.11027,W,001.6,010.0,070110,,*37");
+    pty.send(test::kPositionFrame);
     QByteArray received;
     EXPECT_TRUE(waitUntil([&] {
         received += peer->readAll();
-        return received.contains(
-            QByteArray(position.data(), static_cast<qsizetype>(position.size())));
+        return received.contains(test::positionPacket());
     }));
     EXPECT_TRUE(gateway.printed("<RX> Radio (100,1000) - GPS\n"));
 

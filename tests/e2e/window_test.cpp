@@ -17,16 +17,17 @@
 #include "qt/event_loop_wait.h"
 #include "qt/loopback_server.h"
 #include "serial/pty.h"
+#include "support/gateway_wire.h"
 
 namespace mvs {
 namespace {
 
 using std::chrono::seconds;
+using test::kLoginFrame;
+using test::kOkFrame;
 using test::waitUntil;
 
 const QString kMvsource = QStringLiteral(MVS_BIN_DIR "/mvsource");
-const QByteArray kLoginFrame = QByteArray::fromHex("c04b333033353a7365637265743281c0");
-const QByteArray kOkFrame = QByteArray::fromHex("c04f4b609dc0");
 /// A window system and a toolkit need longer to start than a socket to answer.
 constexpr seconds kStartDeadline{60};
 
@@ -115,18 +116,7 @@ protected:
     }
 
     QString writeSettings(bool withPassword) {
-        test::writeFile(ini, "[COM]\r\nDevice=" + pty.name() + "\r\n[Server]\r\nTCP Port=" +
-                                 std::to_string(server.port()) + "\r\n");
-        const QString path = QString::fromStdString(ini.string());
-        if (withPassword) {
-            QProcess set;
-            set.start(kMvsource, {"--settings", path, "--set-password", "primary"});
-            set.write("secret\n");
-            set.closeWriteChannel();
-            EXPECT_TRUE(set.waitForFinished());
-            EXPECT_EQ(set.exitCode(), 0) << set.readAllStandardError().toStdString();
-        }
-        return path;
+        return test::writeGatewaySettings(ini, pty.name(), server.port(), withPassword);
     }
 
     void startWindow(const QString& settingsPath) {
@@ -168,15 +158,11 @@ TEST_F(WindowTest, TheWindowCarriesAPositionLogsToStdoutAndEndsWithoutAQuestionO
     ASSERT_FALSE(window.isEmpty()) << "the main window is shown";
     EXPECT_EQ(display.xdotool({"getwindowname", window}), "Marvane Source");
 
-    pty.send("\x02$PKLDS,174310,A,4920.0564,N,12304.11027,W,001.6,010.0,070110,,*37,100,1000\x03");
-    const Bytes position = FormPacket(
-        Bytes(6, '\0') +
-        "100,1000,GPS,$GPRMC,174310,A,4920.0564,N,12304.11027,W,001.6,010.0,070110,,*37");
+    pty.send(test::kPositionFrame);
     QByteArray received;
     EXPECT_TRUE(waitUntil([&] {
         received += peer->readAll();
-        return received.contains(
-            QByteArray(position.data(), static_cast<qsizetype>(position.size())));
+        return received.contains(test::positionPacket());
     }));
     EXPECT_TRUE(printed("<RX> Radio (100,1000) - GPS\n"));
     EXPECT_TRUE(QRegularExpression("^\\d{4}/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d <START> Waiting "

@@ -19,25 +19,18 @@
 #include "qt/gateway_runtime.h"
 #include "qt/loopback_server.h"
 #include "serial/pty.h"
+#include "support/gateway_wire.h"
 
 namespace mvs {
 namespace {
 
 using test::waitUntil;
 
-QByteArray bytesOf(std::string_view hex) {
-    return QByteArray::fromHex(QByteArray(hex.data(), static_cast<qsizetype>(hex.size())));
-}
-QByteArray qbytes(const Bytes& bytes) {
-    return {bytes.data(), static_cast<qsizetype>(bytes.size())};
-}
-
-// Frames written out by hand from the framing rules, so that a fault shared by the framer and
-// the test could not hide.
-const QByteArray kLoginFrame = bytesOf("c04b333033353a7365637265743281c0");  // "K3035:secret"
-const QByteArray kOkFrame = bytesOf("c04f4b609dc0");                         // "OK"
-const QByteArray kKeepAliveA = bytesOf("c0419479c0");                        // "A"
-const QByteArray kKeepAliveB = bytesOf("c042a41ac0");                        // "B"
+using test::kKeepAliveA;
+using test::kKeepAliveB;
+using test::kLoginFrame;
+using test::kOkFrame;
+using test::qbytes;
 
 class EngineLoopbackTest : public ::testing::Test {
 protected:
@@ -117,11 +110,8 @@ TEST_F(EngineLoopbackTest, LogsInAndCarriesAPositionToTheServer) {
     EXPECT_TRUE(logged("Connected"));
     EXPECT_FALSE(view.alarm);
 
-    pty.send("\x02$PKLDS,174310,A,4920.0564,N,12304.11027,W,001.6,010.0,070110,,*37,100,1000\x03");
-    const Bytes expected = FormPacket(
-        Bytes(6, '\0') +
-        "100,1000,GPS,$GPRMC,174310,A,4920.0564,N,12304.11027,W,001.6,010.0,070110,,*37");
-    EXPECT_TRUE(serverReceives(*peer, qbytes(expected)));
+    pty.send(test::kPositionFrame);
+    EXPECT_TRUE(serverReceives(*peer, test::positionPacket()));
 }
 
 TEST_F(EngineLoopbackTest, ACommandReachesTheRadioAndItsAckComesBack) {
