@@ -13,11 +13,13 @@
 #include "core/settings_store.h"
 #include "fakes/param_name.h"
 #include "fakes/recording_log.h"
+#include "fakes/settings_file_keys.h"
 #include "fakes/temp_dir.h"
 
 namespace mvs {
 namespace {
 
+using test::keysInFileOrder;
 using test::readFile;
 using test::RecordingLog;
 using test::TempDir;
@@ -25,25 +27,6 @@ using test::writeFile;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::Not;
-
-/// "Section/Key" of every key line of a settings file, in the file's order.
-std::vector<std::string> keysInFileOrder(const std::string& text) {
-    std::vector<std::string> keys;
-    std::istringstream lines(text);
-    std::string line;
-    std::string section;
-    while (std::getline(lines, line)) {
-        if (line.ends_with('\r')) {
-            line.pop_back();
-        }
-        if (line.starts_with('[')) {
-            section = line.substr(1, line.find(']') - 1);
-        } else if (const auto equals = line.find('='); equals != std::string::npos) {
-            keys.push_back(section + "/" + line.substr(0, equals));
-        }
-    }
-    return keys;
-}
 
 std::vector<int> statusNumbers() {
     std::vector<int> numbers;

@@ -20,6 +20,7 @@
 #include "core/password.h"
 #include "core/settings.h"
 #include "core/settings_store.h"
+#include "fakes/settings_file_keys.h"
 #include "fakes/temp_dir.h"
 #include "ui/form2.h"
 
@@ -43,25 +44,6 @@ struct InfoCall {
     std::string message;
     bool beep;
 };
-
-/// "Section/Key" of every key line of a settings file, in the file's order.
-inline std::vector<std::string> keysInFileOrder(const std::string& text) {
-    std::vector<std::string> keys;
-    std::istringstream lines(text);
-    std::string line;
-    std::string section;
-    while (std::getline(lines, line)) {
-        if (line.ends_with('\r')) {
-            line.pop_back();
-        }
-        if (line.starts_with('[')) {
-            section = line.substr(1, line.find(']') - 1);
-        } else if (const auto equals = line.find('='); equals != std::string::npos) {
-            keys.push_back(section + "/" + line.substr(0, equals));
-        }
-    }
-    return keys;
-}
 
 /// Replaces a field's text the way an operator does: focus, select all, type.
 inline void typeInto(QLineEdit* edit, const QString& text) {
