@@ -163,8 +163,9 @@ class Gateway(Subject):
         while self.keepalives_received == 0:
             if time.monotonic() > deadline:
                 raise RuntimeError("%s sent no keep-alive after its log-in" % self.label)
-            select.select([self.client], [], [], 1)
-            self.receive()
+            readable, _, _ = select.select([self.client], [], [], 1)
+            if readable:
+                self.receive()
         self.client.setblocking(False)
 
     def receive(self):
@@ -182,6 +183,11 @@ class Gateway(Subject):
             elif payload in (b"A", b"B"):
                 self.keepalives_received += 1
         return sequences
+
+    def stop(self):
+        if self._server is not None:
+            self._server.close()
+        super().stop()
 
     def tick(self, now):
         if now - self._last_keepalive >= self.KEEPALIVE_S:
