@@ -27,6 +27,7 @@ run_tidy() {
 # Runs every fuzz target from its seed corpus for a bounded time, two at a time; any crash,
 # sanitizer report, leak, time-out or broken property fails the stage.
 fuzz_seconds="${MVS_FUZZ_SECONDS:-60}"
+# (Shell variables are global: none of these names may be one that stage() uses.)
 run_fuzzers() {
     root=$PWD
     runs="$root/build-fuzz/runs"
@@ -42,21 +43,21 @@ run_fuzzers() {
         pids=""
         for target in "$1" "${2:-}"; do
             [ -n "$target" ] || continue
-            name=$(basename "$target")
-            mkdir -p "$runs/$name/corpus"
-            (cd "$runs/$name" && TMPDIR="$scratch" "$root/$target" \
+            fuzzer=$(basename "$target")
+            mkdir -p "$runs/$fuzzer/corpus"
+            (cd "$runs/$fuzzer" && TMPDIR="$scratch" "$root/$target" \
                 -max_total_time="$fuzz_seconds" -rss_limit_mb=2048 -timeout=10 \
-                -print_final_stats=1 -artifact_prefix="$runs/$name/" \
-                corpus "$root/fuzz/corpus/$name" >log.txt 2>&1) &
-            pids="$pids $!:$name"
+                -print_final_stats=1 -artifact_prefix="$runs/$fuzzer/" \
+                corpus "$root/fuzz/corpus/$fuzzer" >log.txt 2>&1) &
+            pids="$pids $!:$fuzzer"
         done
         for entry in $pids; do
-            name=${entry#*:}
+            fuzzer=${entry#*:}
             if wait "${entry%%:*}"; then
-                grep -h "DONE" "$runs/$name/log.txt" | sed "s/^/$name: /"
+                grep -h "DONE" "$runs/$fuzzer/log.txt" | sed "s/^/$fuzzer: /"
             else
-                echo "$name: FINDING (input and log in $runs/$name)"
-                tail -40 "$runs/$name/log.txt"
+                echo "$fuzzer: FINDING (input and log in $runs/$fuzzer)"
+                tail -40 "$runs/$fuzzer/log.txt"
                 failed=1
             fi
         done
