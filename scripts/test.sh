@@ -27,6 +27,7 @@ run_tidy() {
 # Runs every fuzz target from its seed corpus for a bounded time, two at a time; any crash,
 # sanitizer report, leak, time-out or broken property fails the stage.
 fuzz_seconds="${MVS_FUZZ_SECONDS:-60}"
+# (Shell variables are global: none of these names may be one that stage() uses.)
 run_fuzzers() {
     root=$PWD
     runs="$root/build-fuzz/runs"
