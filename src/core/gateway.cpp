@@ -99,6 +99,9 @@ void Gateway::tryPort() {
     if (serial_.CommIsOpen()) {
         serial_.CommClose();
     }
+    // Half a frame from before (a cable pulled mid-frame) would swallow the start of whatever
+    // the line brings next and join two transmissions into one report.
+    parser_.forgetUnfinishedFrame();
     try {
         serial_.CommOpen(serialDevicePath(settings_), settings_.comSettings);
     } catch (const SerialError& error) {

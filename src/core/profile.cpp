@@ -139,6 +139,22 @@ void writeAll(int fd, std::string_view data, const std::filesystem::path& file) 
     }
 }
 
+/// Writes `text` over the file itself, for a writer that may change the file but not add one
+/// beside it (a folder it may not write). Without the safety of a replacement: the new text is
+/// written before the file is cut to its length, so that a crash midway loses no new line.
+void rewriteInPlace(const std::filesystem::path& target, std::string_view text) {
+    const int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        throw ProfileError(systemError("cannot write", target, errno));
+    }
+    UniqueFd descriptor(fd);
+    writeAll(descriptor.get(), text, target);
+    if (::ftruncate(descriptor.get(), static_cast<off_t>(text.size())) != 0 ||
+        ::fsync(descriptor.get()) != 0 || descriptor.close() != 0) {
+        throw ProfileError(systemError("cannot write", target, errno));
+    }
+}
+
 /// The file a write replaces: a symbolic link stays and its target is replaced.
 std::filesystem::path replacedFile(const std::filesystem::path& file) {
     std::error_code error;
@@ -321,6 +337,10 @@ void ProfileDocument::save(const std::filesystem::path& file) const {
     std::string pattern = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
     const int fd = ::mkstemp(pattern.data());
     if (fd < 0) {
+        if (exists && (errno == EACCES || errno == EPERM)) {
+            rewriteInPlace(target, text());
+            return;
+        }
         throw ProfileError(systemError("cannot create a file in", folder, errno));
     }
     UniqueFd descriptor(fd);

@@ -43,6 +43,13 @@ void RadioParser::ProcessData(std::string_view text) {
     }
 }
 
+void RadioParser::forgetUnfinishedFrame() {
+    if (rxInFrame_) {
+        rxFrame_.clear();
+        rxInFrame_ = false;
+    }
+}
+
 void RadioParser::appendToFrame(std::string_view chars) {
     if (!rxInFrame_ || chars.empty()) {
         return;

@@ -32,6 +32,10 @@ public:
     /// a frame that is still open waits for the next poll.
     void ProcessData(std::string_view text);
 
+    /// Forgets a frame still being assembled: bytes from a line that was closed and opened again
+    /// must not be joined to what it carried before.
+    void forgetUnfinishedFrame();
+
     /// The text of the frame being assembled (or of the last one handled), STX excluded.
     [[nodiscard]] const Bytes& rxFrame() const { return rxFrame_; }
     /// True between an STX and its ETX.

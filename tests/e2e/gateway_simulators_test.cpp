@@ -12,22 +12,18 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <memory>
 #include <optional>
 #include <regex>
 #include <string>
 #include <vector>
 
-#include "core/settings.h"
-#include "e2e/line_process.h"
-#include "fakes/recording_log.h"
-#include "fakes/temp_dir.h"
-#include "launch/demo_setup.h"
+#include "e2e/gateway_with_simulators.h"
 
 namespace mvs {
 namespace {
 
 using namespace std::chrono_literals;
+using test::GatewayWithSimulators;
 using test::lineContains;
 using test::lineIs;
 using test::LineProcess;
@@ -37,9 +33,7 @@ using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::Not;
 
-const QString kBin = QStringLiteral(MVS_BIN_DIR);
 const std::filesystem::path kData = MVS_E2E_DATA_DIR;
-constexpr const char* kPassword = "e2e-password";
 
 std::vector<std::string> readLines(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -57,65 +51,6 @@ std::string joined(const std::vector<std::string>& lines) {
     }
     return text;
 }
-
-class GatewayWithSimulators : public ::testing::Test {
-protected:
-    void startRadio(const QStringList& arguments) {
-        radio = std::make_unique<LineProcess>(kBin + "/mvsource-radio-sim", arguments);
-        const auto first = radio->firstLine();
-        ASSERT_TRUE(first && first->starts_with("/dev/")) << first.value_or("(nothing)");
-        device = *first;
-    }
-    void startServer(QStringList arguments) {
-        arguments << "--password" << kPassword;
-        server = std::make_unique<LineProcess>(kBin + "/mvsource-server-sim", arguments);
-        const auto first = server->firstLine();
-        ASSERT_TRUE(first.has_value());
-        const auto parsed = portFromFirstLine(*first);
-        ASSERT_TRUE(parsed.has_value()) << *first;
-        port = *parsed;
-    }
-    /// The gateway on settings for both simulators, its password stored enciphered; returns
-    /// once it has logged in.
-    void startGateway() {
-        const auto ini = dir / "mvSource.ini";
-        Settings settings = demoSettings(device, port);
-        settings.serverPassword[0] = kPassword;
-        test::RecordingLog log;
-        ASSERT_TRUE(writeDemoSettings(ini, settings, log));
-        gateway = std::make_unique<LineProcess>(
-            kBin + "/mvsource",
-            QStringList{"--headless", "--settings", QString::fromStdString(ini.string())});
-        ASSERT_TRUE(server->waitForLine(lineIs("sent 1 OK"))) << server->allText();
-        ASSERT_TRUE(gateway->waitForLine(lineContains(" Connected"))) << gateway->allText();
-    }
-    /// The gateway's log lines without their time stamps.
-    std::vector<std::string> gatewayLog() {
-        std::vector<std::string> texts;
-        for (const std::string& line : gateway->lines()) {
-            texts.push_back(line.size() > 20 ? line.substr(20) : line);
-        }
-        return texts;
-    }
-    std::vector<std::string> serverMessages() {
-        return server->linesWhere(lineStartsWith("message "));
-    }
-
-    void TearDown() override {
-        // The gateway first, so that it leaves while the simulators are there.
-        if (gateway) {
-            gateway->signal(SIGTERM);
-            EXPECT_EQ(gateway->waitForExit(), 0);
-        }
-    }
-
-    test::TempDir dir;
-    std::unique_ptr<LineProcess> radio;
-    std::unique_ptr<LineProcess> server;
-    std::unique_ptr<LineProcess> gateway;
-    std::string device;
-    std::uint16_t port = 0;
-};
 
 // The golden file is rebuilt from a run with MVS_UPDATE_GOLDEN=1; review its diff before
 // committing it.

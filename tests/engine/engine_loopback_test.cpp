@@ -143,6 +143,39 @@ TEST_F(EngineLoopbackTest, ARadioThatGoesAwayIsReportedToTheServer) {
     EXPECT_EQ(view.panel(Panel::Channel), "No COM ");
 }
 
+TEST_F(EngineLoopbackTest, AFrameCutOffByAPulledCableIsNotJoinedToWhatTheNextLineBrings) {
+    QTcpSocket* peer = logIn();
+    ASSERT_NE(peer, nullptr);
+    pty.send(
+        "\x02"
+        "F1001000Cut off in the midd");
+    ASSERT_TRUE(waitUntil([&] { return runtime->gateway().radioParser().rxInFrame(); }));
+    pty.closeMaster();
+    ASSERT_TRUE(waitUntil(
+        [&] { return logged("<ERROR> COM port may have been removed. Connection closed"); }));
+
+    // The radio comes back on another line, and the operator's OK in Options restarts the
+    // gateway on it. The first bytes on the new line are the tail of some other frame.
+    test::Pty replugged;
+    settings.comDevice = replugged.name();
+    runtime->gateway().replaceSettings(settings);
+    runtime->gateway().Init();
+    QTcpSocket* again = logIn();
+    ASSERT_NE(again, nullptr);
+    replugged.send(
+        "le of a message00\x03"
+        "\x02"
+        "F1001000Whole again00\x03");
+
+    QByteArray all;
+    const QByteArray whole = qbytes(FormPacket(Bytes(6, '\0') + "100,1000,m,Whole again"));
+    EXPECT_TRUE(waitUntil([&] {
+        all += again->readAll();
+        return all.contains(whole);
+    })) << all.toStdString();
+    EXPECT_FALSE(all.contains("Cut off")) << "two transmissions were joined into one report";
+}
+
 TEST_F(EngineLoopbackTest, AServerThatClosesIsLoggedAndRetriedLater) {
     QTcpSocket* peer = logIn();
     ASSERT_NE(peer, nullptr);

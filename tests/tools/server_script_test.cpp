@@ -27,6 +27,17 @@ TEST(TypedAction, ReadsTargetAndAcknowledgementNumberBeforeTheCommand) {
     EXPECT_FALSE(typedAction("   # a comment"));
 }
 
+TEST(TypedAction, StopsAndResumesReadingAConnection) {
+    const auto stop = typedAction("stop-reading to=2");
+    ASSERT_TRUE(stop);
+    EXPECT_EQ(stop->kind, ServerAction::Kind::StopReading);
+    EXPECT_EQ(stop->target, 2);
+    const auto resume = typedAction("resume-reading");
+    ASSERT_TRUE(resume);
+    EXPECT_EQ(resume->kind, ServerAction::Kind::ResumeReading);
+    EXPECT_FALSE(resume->target);
+}
+
 struct RefusedCase {
     const char* name;
     const char* line;
@@ -47,6 +58,7 @@ INSTANTIATE_TEST_SUITE_P(Lines, RefusedLineTest,
                                            RefusedCase{"ConnectionNotANumber", "to=two F1001000x"},
                                            RefusedCase{"NoGarbage", "garbage 0"},
                                            RefusedCase{"ResetWithText", "reset now"},
+                                           RefusedCase{"StopWithText", "stop-reading now"},
                                            RefusedCase{"EmptyRaw", "raw"},
                                            RefusedCase{"SleepIsForFiles", "sleep 1"},
                                            RefusedCase{"BrokenEscape", "F100\\x1"}),

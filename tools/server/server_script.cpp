@@ -62,8 +62,15 @@ ServerAction serverAction(const ScriptLine& line) {
             action.count = *count;
         }
     } else {
-        action.kind =
-            line.keyword == "reset" ? ServerAction::Kind::Reset : ServerAction::Kind::Close;
+        if (line.keyword == "reset") {
+            action.kind = ServerAction::Kind::Reset;
+        } else if (line.keyword == "close") {
+            action.kind = ServerAction::Kind::Close;
+        } else if (line.keyword == "stop-reading") {
+            action.kind = ServerAction::Kind::StopReading;
+        } else {
+            action.kind = ServerAction::Kind::ResumeReading;
+        }
         if (!text.empty()) {
             throw ScriptError(line.keyword + " takes no argument but to=N");
         }

@@ -10,6 +10,8 @@
 //   garbage [to=N] [COUNT]      COUNT random bytes (never the 0xC0 delimiter; 64 by default)
 //   reset [to=N]                half a packet, then a reset (RST) of the connection
 //   close [to=N]                close the connection
+//   stop-reading [to=N]         read nothing more from the connection (its receive window fills)
+//   resume-reading [to=N]       read from it again
 
 #include <array>
 #include <optional>
@@ -23,7 +25,15 @@
 namespace mvs::tools {
 
 struct ServerAction {
-    enum class Kind : std::uint8_t { Command, BadCrc, Garbage, Reset, Close };
+    enum class Kind : std::uint8_t {
+        Command,
+        BadCrc,
+        Garbage,
+        Reset,
+        Close,
+        StopReading,
+        ResumeReading
+    };
     Kind kind = Kind::Command;
     std::optional<int> target;             ///< the connection number; none: newest logged in
     std::optional<std::string> ackNumber;  ///< Command: the header's acknowledgement number
@@ -31,8 +41,8 @@ struct ServerAction {
     std::size_t count = 0;                 ///< Garbage
 };
 
-inline constexpr std::array<std::string_view, 5> kServerKeywords = {"raw", "badcrc", "garbage",
-                                                                    "reset", "close"};
+inline constexpr std::array<std::string_view, 7> kServerKeywords = {
+    "raw", "badcrc", "garbage", "reset", "close", "stop-reading", "resume-reading"};
 
 /// The action of one line; throws ScriptError on a line that cannot be read.
 ServerAction serverAction(const ScriptLine& line);

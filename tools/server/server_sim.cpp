@@ -4,6 +4,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -375,6 +376,19 @@ bool ServerSim::perform(const ServerAction& action, ToolTime now) {
         case ServerAction::Kind::Close:
             closeConnection(*connection);
             break;
+        case ServerAction::Kind::StopReading:
+            connection->reading = false;
+            printLine("stopped-reading " + std::to_string(connection->number));
+            break;
+        case ServerAction::Kind::ResumeReading: {
+            // What waits unread shows how far the receive window had filled.
+            int waiting = 0;
+            ::ioctl(connection->socket.get(), FIONREAD, &waiting);
+            connection->reading = true;
+            printLine("resumed-reading " + std::to_string(connection->number) + " (" +
+                      std::to_string(waiting) + " bytes waiting)");
+            break;
+        }
     }
     return true;
 }

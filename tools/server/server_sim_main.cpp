@@ -54,6 +54,9 @@ Command lines (standard input or FILE; escapes \xHH and <STX>, <ETX>, <SOH>, <CR
                        COUNT random bytes (64 by default)
   reset [to=N]         half a packet, then reset the connection
   close [to=N]         close the connection
+  stop-reading [to=N]  read nothing more from the connection, so that its receive window fills
+  resume-reading [to=N]
+                       read from it again
   sleep SECONDS, repeat COUNT ... end
                        in FILE only
 
@@ -65,6 +68,7 @@ Standard output, one line per event (N is the connection, counted from 1):
   packet N BYTES                             (any other payload)
   badcrc N                                   (a packet whose CRC failed)
   sent N PAYLOAD / sent-bad-crc N PAYLOAD / sent-garbage N COUNT / sent-half N BYTES
+  stopped-reading N / resumed-reading N (B bytes waiting)
 )";
 
 mvs::tools::ServerOptions parseOptions(int argc, char** argv, bool& help) {

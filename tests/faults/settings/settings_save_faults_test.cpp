@@ -1,0 +1,120 @@
+// The Options dialog's OK where the settings cannot be written the usual way, as the ordinary
+// user a desktop runs as (the program leaves root first): the operator is told when nothing
+// was saved, the edit is used for this run, and a file the user may write is written even in a
+// folder the user may not.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "ui/form2_fixture.h"
+
+namespace mvs {
+namespace {
+
+using ::testing::Contains;
+using ::testing::IsEmpty;
+using ::testing::StartsWith;
+
+namespace fs = std::filesystem;
+
+constexpr const char* kNewAddress = "10.1.1.1";
+
+class SettingsSaveFaultTest : public test::Form2Fixture {
+protected:
+    void SetUp() override {
+        ASSERT_NE(::geteuid(), 0U) << "these tests mean nothing as root";
+        Form2Fixture::SetUp();
+    }
+    void TearDown() override {
+        Form2Fixture::TearDown();
+        fs::permissions(dir.path(), fs::perms::owner_all, fs::perm_options::add);
+    }
+
+    void okWithANewServerAddress() {
+        open();
+        test::typeInto(field("Text2"), kNewAddress);
+        clickOk();
+    }
+
+    /// Nothing saved: the operator is told, the file is as it was, the edit is used this run.
+    void expectNotSavedButUsed(const std::string& fileBefore) {
+        EXPECT_THAT(log.lines, Contains(StartsWith("<ERROR> WriteSetting (")));
+        ASSERT_EQ(infos.size(), 1U);
+        EXPECT_EQ(infos[0].message, kSettingsNotSavedText);
+        EXPECT_FALSE(dialog->savedToFile());
+        EXPECT_TRUE(dialog->settingsOK());
+        EXPECT_EQ(running.serverIP[0], kNewAddress);
+        EXPECT_EQ(fileText(), fileBefore);
+    }
+
+    /// The names in the settings folder: no temporary file may be left behind.
+    [[nodiscard]] std::vector<std::string> folderEntries() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir.path())) {
+            names.push_back(entry.path().filename().string());
+        }
+        return names;
+    }
+};
+
+TEST_F(SettingsSaveFaultTest, AReadOnlyFileIsLeftAsItIsAndTheOperatorIsTold) {
+    fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    ASSERT_NE(::access(file.c_str(), W_OK), 0);
+    const std::string before = fileText();
+
+    okWithANewServerAddress();
+
+    expectNotSavedButUsed(before);
+    EXPECT_THAT(folderEntries(), ::testing::ElementsAre("mvSource.ini"));
+}
+
+TEST_F(SettingsSaveFaultTest, AWritableFileInAReadOnlyFolderIsWrittenInPlace) {
+    ::chmod(file.c_str(), 0640);
+    fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec);
+    ASSERT_NE(::access(dir.path().c_str(), W_OK), 0);
+    struct stat before {};
+    ASSERT_EQ(::stat(file.c_str(), &before), 0);
+
+    okWithANewServerAddress();
+
+    EXPECT_THAT(infos, IsEmpty());
+    EXPECT_TRUE(dialog->savedToFile());
+    EXPECT_EQ(loadSettings(store, key).serverIP[0], kNewAddress);
+    EXPECT_EQ(loadSettings(store, key).serverPassword[0], "secret") << "the rest is kept";
+    struct stat after {};
+    ASSERT_EQ(::stat(file.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "the file itself was written";
+    EXPECT_EQ(after.st_mode & 07777U, 0640U);
+    EXPECT_THAT(log.lines, ::testing::Not(Contains(StartsWith("<ERROR>"))));
+}
+
+TEST_F(SettingsSaveFaultTest, ANewFileInAReadOnlyFolderIsNotSavedAndTheOperatorIsTold) {
+    const fs::path locked = dir / "locked";
+    fs::create_directory(locked);
+    fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
+    SettingsStore lockedStore(locked / "mvSource.ini", log);
+    dialogStore = &lockedStore;
+
+    okWithANewServerAddress();
+
+    expectNotSavedButUsed(fileText());
+    EXPECT_TRUE(fs::is_empty(locked));
+}
+
+TEST_F(SettingsSaveFaultTest, AMissingFolderIsNotCreatedAndTheOperatorIsTold) {
+    SettingsStore missingStore(dir / "missing" / "mvSource.ini", log);
+    dialogStore = &missingStore;
+
+    okWithANewServerAddress();
+
+    expectNotSavedButUsed(fileText());
+    EXPECT_FALSE(fs::exists(dir / "missing"));
+}
+
+}  // namespace
+}  // namespace mvs

@@ -1,0 +1,44 @@
+// Window tests of what an ordinary user meets: started as root, the program becomes "nobody"
+// before anything else, because root writes where the file modes say no one may.
+
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+/// Leaves root for good; false when that did not work.
+bool leaveRoot() {
+    if (::geteuid() != 0) {
+        return true;
+    }
+    const passwd* nobody = ::getpwnam("nobody");
+    if (nobody == nullptr) {
+        std::fputs("no user \"nobody\" to run as\n", stderr);
+        return false;
+    }
+    if (::setgroups(0, nullptr) != 0 || ::setgid(nobody->pw_gid) != 0 ||
+        ::setuid(nobody->pw_uid) != 0) {
+        std::perror("leaving root");
+        return false;
+    }
+    // A way back would make every result of these tests worthless.
+    return ::setuid(0) != 0 && ::geteuid() != 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (!leaveRoot()) {
+        return 1;
+    }
+    ::testing::InitGoogleTest(&argc, argv);
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    const QApplication application(argc, argv);
+    return RUN_ALL_TESTS();
+}
