@@ -87,6 +87,17 @@ TEST(FrameAssembly, AFrameIsHandledOnceWhenItsEtxArrives) {
     EXPECT_EQ(h.parser.rxFrame(), "");
 }
 
+TEST(FrameAssembly, AnUnfinishedFrameForgottenIsNotFinishedByWhatComesNext) {
+    ParserHarness h;
+    h.parser.ProcessData(kStxText + "E1001");
+    h.parser.forgetUnfinishedFrame();
+    EXPECT_FALSE(h.parser.rxInFrame());
+    h.parser.ProcessData("00042" + kEtxText + kStxText + "E100100043" + kEtxText);
+    ASSERT_EQ(h.host.sent.size(), 1U);
+    EXPECT_EQ(h.host.log,
+              std::vector<std::string>{"<RX> Radio (100,1000) - Status (43) Message = Status=43"});
+}
+
 TEST(FrameAssembly, EtxWithoutAFrameAndTextOutsideFramesAreIgnored) {
     ParserHarness h;
     h.parser.ProcessData(kEtxText + "E100100042" + kEtxText + kEtxText);
