@@ -31,7 +31,7 @@ using Clock = std::chrono::steady_clock;
 
 /// Enough reports to fill what a receiver that reads nothing takes in before it closes its
 /// window, and more.
-constexpr int kBurstReports = 3000;
+constexpr int kBurstReports = 5000;
 
 std::vector<std::string> numberedMessages(int first, int last) {
     std::vector<std::string> lines;
@@ -82,11 +82,14 @@ TEST_F(ServerFaultTest, AServerThatStopsReadingGetsEveryReportInOrderOnceItReads
 }
 
 TEST_F(ServerFaultTest, AServerThatNeverReadsAgainIsLetGoAndCalledAgain) {
-    // Far more than the gateway's own megabyte of unsent data and the kernel's buffers (which
-    // grow to 4 MiB on a loopback link) hold: about 6 MB of packets.
-    const auto script = test::writeNumberedReports(dir / "flood.radio", 30 * kBurstReports);
+    // Reports without end: past the kernel's buffers (on a loopback link they grow to 4 MiB)
+    // and the gateway's own megabyte of unsent data.
+    test::writeFile(dir / "flood.radio",
+                    "repeat 0\n"
+                    "  F1001000A report of a flood that never ends, sent back to back00\n"
+                    "end\n");
     startRadio(
-        {"--script", QString::fromStdString(script.string()), "--settle", "2", "--periodic", "1"});
+        {"--script", QString::fromStdString((dir / "flood.radio").string()), "--settle", "2"});
     startServer({});
     startGateway();
     server->write("stop-reading\n");
