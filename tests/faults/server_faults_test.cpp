@@ -29,9 +29,10 @@ using ::testing::Not;
 
 using Clock = std::chrono::steady_clock;
 
-/// Enough reports to fill what a receiver that reads nothing takes in before it closes its
-/// window, and more.
-constexpr int kBurstReports = 5000;
+/// About 1.4 MB of packets: ten times what a receiver that reads nothing takes in before it
+/// shuts its window (with the usual 128 KiB buffer), and well within what the gateway and the
+/// kernel hold for it.
+constexpr int kBurstReports = 20000;
 
 std::vector<std::string> numberedMessages(int first, int last) {
     std::vector<std::string> lines;
