@@ -55,15 +55,6 @@ void throwIfHungUp(int fd) {
     }
 }
 
-/// EAGAIN and EWOULDBLOCK are one number on Linux, two on some other systems.
-bool wouldBlock(int error) {
-#if EAGAIN == EWOULDBLOCK
-    return error == EAGAIN;
-#else
-    return error == EAGAIN || error == EWOULDBLOCK;
-#endif
-}
-
 /// A driver's queue count as the 16-bit figure callers work with.
 int count16(int count) {
     if (count > 32767) {

@@ -6,7 +6,7 @@
 
 #include "core/ports.h"
 #include "serial/serial_devices.h"
-#include "serial/unique_fd.h"
+#include "core/unique_fd.h"
 
 namespace mvs {
 

@@ -12,7 +12,7 @@
 #include <utility>
 
 #include "core/text.h"
-#include "serial/unique_fd.h"
+#include "core/unique_fd.h"
 
 #ifdef __linux__
 #include <linux/serial.h>

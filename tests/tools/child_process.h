@@ -21,7 +21,7 @@
 #include <string_view>
 #include <vector>
 
-#include "serial/unique_fd.h"
+#include "core/unique_fd.h"
 
 extern char** environ;  // NOLINT(readability-redundant-declaration): POSIX declares it nowhere
 

@@ -56,14 +56,6 @@ int pollTimeout(std::optional<ToolTime> wake, ToolTime now) {
     return static_cast<int>(std::min<decltype(left)>(left, 60'000));
 }
 
-bool wouldBlock(int error) {
-#if EAGAIN == EWOULDBLOCK
-    return error == EAGAIN;
-#else
-    return error == EAGAIN || error == EWOULDBLOCK;
-#endif
-}
-
 void makeNonBlocking(int fd) {
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags < 0 || ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0 ||

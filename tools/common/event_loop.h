@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "common/script.h"
-#include "serial/unique_fd.h"
+#include "core/unique_fd.h"
 
 namespace mvs::tools {
 
@@ -31,9 +31,6 @@ std::optional<ToolTime> earliest(std::optional<ToolTime> a, std::optional<ToolTi
 
 /// poll()'s time-out in milliseconds to wake at `wake`: -1 for never, 0 when it has passed.
 int pollTimeout(std::optional<ToolTime> wake, ToolTime now);
-
-/// EAGAIN or EWOULDBLOCK: one number on Linux, two on some other systems.
-bool wouldBlock(int error);
 
 /// Makes a descriptor non-blocking and closed on exec; throws std::system_error.
 void makeNonBlocking(int fd);

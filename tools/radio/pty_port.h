@@ -11,7 +11,7 @@
 
 #include <string>
 
-#include "serial/unique_fd.h"
+#include "core/unique_fd.h"
 
 namespace mvs::tools {
 

@@ -13,7 +13,7 @@
 #include "common/event_loop.h"
 #include "common/script.h"
 #include "core/packet.h"
-#include "serial/unique_fd.h"
+#include "core/unique_fd.h"
 #include "server/server_script.h"
 
 namespace mvs::tools {
