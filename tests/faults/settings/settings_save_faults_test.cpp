@@ -41,15 +41,14 @@ protected:
         clickOk();
     }
 
-    /// Nothing saved: the operator is told, the file is as it was, the edit is used this run.
-    void expectNotSavedButUsed(const std::string& fileBefore) {
+    /// Nothing saved: the operator is told, and the edit is used for this run.
+    void expectNotSavedButUsed() {
         EXPECT_THAT(log.lines, Contains(StartsWith("<ERROR> WriteSetting (")));
         ASSERT_EQ(infos.size(), 1U);
         EXPECT_EQ(infos[0].message, kSettingsNotSavedText);
         EXPECT_FALSE(dialog->savedToFile());
         EXPECT_TRUE(dialog->settingsOK());
         EXPECT_EQ(running.serverIP[0], kNewAddress);
-        EXPECT_EQ(fileText(), fileBefore);
     }
 
     /// The names in the settings folder: no temporary file may be left behind.
@@ -69,7 +68,8 @@ TEST_F(SettingsSaveFaultTest, AReadOnlyFileIsLeftAsItIsAndTheOperatorIsTold) {
 
     okWithANewServerAddress();
 
-    expectNotSavedButUsed(before);
+    expectNotSavedButUsed();
+    EXPECT_EQ(fileText(), before);
     EXPECT_THAT(folderEntries(), ::testing::ElementsAre("mvSource.ini"));
 }
 
@@ -102,7 +102,7 @@ TEST_F(SettingsSaveFaultTest, ANewFileInAReadOnlyFolderIsNotSavedAndTheOperatorI
 
     okWithANewServerAddress();
 
-    expectNotSavedButUsed(fileText());
+    expectNotSavedButUsed();
     EXPECT_TRUE(fs::is_empty(locked));
 }
 
@@ -112,7 +112,7 @@ TEST_F(SettingsSaveFaultTest, AMissingFolderIsNotCreatedAndTheOperatorIsTold) {
 
     okWithANewServerAddress();
 
-    expectNotSavedButUsed(fileText());
+    expectNotSavedButUsed();
     EXPECT_FALSE(fs::exists(dir / "missing"));
 }
 
