@@ -5,8 +5,8 @@
 #include <string>
 
 #include "core/ports.h"
-#include "serial/serial_devices.h"
 #include "core/unique_fd.h"
+#include "serial/serial_devices.h"
 
 namespace mvs {
 
