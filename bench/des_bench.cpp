@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "core/des.h"
-#include "core/password.h"
+#include "core/settings/des.h"
+#include "core/settings/password.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/packet.h"
+#include "core/server/packet.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "core/radio_parser.h"
-#include "core/settings.h"
+#include "core/radio/radio_parser.h"
+#include "core/settings/settings.h"
 
 namespace mvs {
 namespace {

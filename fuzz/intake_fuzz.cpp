@@ -13,7 +13,7 @@
 #include <optional>
 #include <string>
 
-#include "core/command_stack.h"
+#include "core/stack/command_stack.h"
 #include "fakes/fake_clock.h"
 #include "fakes/fake_serial_port.h"
 #include "fakes/fake_timer.h"

@@ -10,9 +10,9 @@
 #include <string>
 #include <string_view>
 
-#include "core/password.h"
-#include "core/settings_store.h"
-#include "core/text.h"
+#include "core/settings/password.h"
+#include "core/settings/settings_store.h"
+#include "core/text/text.h"
 #include "fakes/recording_log.h"
 #include "fakes/temp_dir.h"
 #include "fuzz_checks.h"

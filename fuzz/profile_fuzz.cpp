@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "core/profile.h"
-#include "core/text.h"
+#include "core/settings/profile.h"
+#include "core/text/text.h"
 #include "fuzz_checks.h"
 
 namespace mvs::fuzz {

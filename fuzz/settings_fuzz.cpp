@@ -11,10 +11,10 @@
 #include <utility>
 #include <vector>
 
-#include "core/password.h"
-#include "core/profile.h"
-#include "core/settings.h"
-#include "core/settings_store.h"
+#include "core/settings/password.h"
+#include "core/settings/profile.h"
+#include "core/settings/settings.h"
+#include "core/settings/settings_store.h"
 #include "fakes/recording_log.h"
 #include "fakes/temp_dir.h"
 #include "fuzz_checks.h"

@@ -10,7 +10,7 @@
 
 #include "core/ports.h"
 #include "ui/attention.h"
-#include "ui/form1.h"
+#include "ui/main_window.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {

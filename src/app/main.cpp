@@ -17,17 +17,17 @@
 #include <vector>
 
 #include "core/gateway.h"
-#include "core/settings.h"
-#include "core/settings_store.h"
+#include "core/settings/settings.h"
+#include "core/settings/settings_store.h"
 #include "launch/commands.h"
-#include "qt/gateway_runtime.h"
+#include "runtime/gateway_runtime.h"
 #include "qt/stop_signals.h"
 #include "ui/about_box.h"
 #include "ui/attention.h"
-#include "ui/form1.h"
-#include "ui/form2.h"
-#include "ui/form2_controls.h"
-#include "ui/form2_first_run.h"
+#include "ui/main_window.h"
+#include "ui/options_dialog.h"
+#include "ui/options_dialog_controls.h"
+#include "ui/first_run.h"
 #include "ui/info_dialog.h"
 
 namespace mvs {

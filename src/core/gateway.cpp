@@ -3,7 +3,7 @@
 #include <string_view>
 #include <utility>
 
-#include "core/log_text.h"
+#include "core/text/log_text.h"
 
 namespace mvs {
 namespace {

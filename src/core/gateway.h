@@ -7,13 +7,13 @@
 #include <array>
 #include <string>
 
-#include "core/command_stack.h"
+#include "core/stack/command_stack.h"
 #include "core/gateway_view.h"
-#include "core/link_warning.h"
+#include "core/server/link_warning.h"
 #include "core/ports.h"
-#include "core/radio_parser.h"
-#include "core/server_link.h"
-#include "core/settings.h"
+#include "core/radio/radio_parser.h"
+#include "core/server/server_link.h"
+#include "core/settings/settings.h"
 
 namespace mvs {
 

@@ -1,6 +1,6 @@
 #include "headless/console_view.h"
 
-#include "core/console_text.h"
+#include "core/text/console_text.h"
 
 namespace mvs {
 

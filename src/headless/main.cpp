@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "core/gateway.h"
-#include "core/log_text.h"
-#include "core/settings.h"
-#include "core/settings_store.h"
+#include "core/text/log_text.h"
+#include "core/settings/settings.h"
+#include "core/settings/settings_store.h"
 #include "headless/console_view.h"
 #include "launch/commands.h"
-#include "qt/gateway_runtime.h"
+#include "runtime/gateway_runtime.h"
 #include "qt/stop_signals.h"
 #include "qt/system_clock.h"
 

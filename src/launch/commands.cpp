@@ -9,13 +9,13 @@
 #include <iostream>
 #include <system_error>
 
-#include "core/command_line.h"
-#include "core/console_text.h"
-#include "core/password.h"
-#include "core/setting_assignment.h"
-#include "core/settings.h"
-#include "core/settings_store.h"
-#include "core/text.h"
+#include "launch/command_line.h"
+#include "core/text/console_text.h"
+#include "core/settings/password.h"
+#include "core/settings/setting_assignment.h"
+#include "core/settings/settings.h"
+#include "core/settings/settings_store.h"
+#include "core/text/text.h"
 #include "core/version.h"
 #include "launch/demo.h"
 #include "launch/terminal.h"

@@ -15,10 +15,10 @@
 #include <string>
 #include <system_error>
 
-#include "core/command_line.h"
-#include "core/console_text.h"
-#include "core/log_text.h"
-#include "core/unique_fd.h"
+#include "launch/command_line.h"
+#include "core/text/console_text.h"
+#include "core/text/log_text.h"
+#include "posix/unique_fd.h"
 #include "launch/child_process.h"
 #include "launch/commands.h"
 #include "launch/demo_setup.h"

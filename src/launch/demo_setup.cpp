@@ -4,8 +4,8 @@
 #include <array>
 #include <charconv>
 
-#include "core/password.h"
-#include "core/settings_store.h"
+#include "core/settings/password.h"
+#include "core/settings/settings_store.h"
 
 namespace mvs {
 namespace {

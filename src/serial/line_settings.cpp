@@ -4,7 +4,7 @@
 #include <string>
 
 #include "core/ports.h"
-#include "core/text.h"
+#include "core/text/text.h"
 
 namespace mvs {
 namespace {

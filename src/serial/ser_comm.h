@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/ports.h"
-#include "core/unique_fd.h"
+#include "posix/unique_fd.h"
 #include "serial/serial_devices.h"
 
 namespace mvs {

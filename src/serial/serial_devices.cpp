@@ -11,8 +11,8 @@
 #include <system_error>
 #include <utility>
 
-#include "core/text.h"
-#include "core/unique_fd.h"
+#include "core/text/text.h"
+#include "posix/unique_fd.h"
 
 #ifdef __linux__
 #include <linux/serial.h>

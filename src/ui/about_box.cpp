@@ -3,7 +3,7 @@
 #include <QGridLayout>
 
 #include "core/version.h"
-#include "core/window_placement.h"
+#include "core/settings/window_placement.h"
 #include "ui/logo.h"
 
 namespace mvs {

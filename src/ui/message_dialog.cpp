@@ -4,7 +4,7 @@
 #include <QScreen>
 #include <algorithm>
 
-#include "core/window_placement.h"
+#include "core/settings/window_placement.h"
 
 namespace mvs {
 namespace {

@@ -4,8 +4,8 @@
 #include <QLabel>
 #include <QScrollBar>
 
-#include "core/text.h"
-#include "ui/form2_controls.h"
+#include "core/text/text.h"
+#include "ui/options_dialog_controls.h"
 
 namespace mvs {
 namespace {

@@ -7,8 +7,8 @@
 #include <array>
 #include <string>
 
-#include "core/settings.h"
-#include "core/status_pages.h"
+#include "core/settings/settings.h"
+#include "core/settings/status_pages.h"
 
 class QCheckBox;
 class QLabel;

@@ -4,7 +4,7 @@
 #include <QString>
 #include <string_view>
 
-#include "core/console_text.h"
+#include "core/text/console_text.h"
 
 namespace mvs {
 

@@ -8,9 +8,9 @@
 #include <set>
 #include <string>
 
-#include "core/password.h"
-#include "core/profile.h"
-#include "core/settings_store.h"
+#include "core/settings/password.h"
+#include "core/settings/profile.h"
+#include "core/settings/settings_store.h"
 #include "fakes/param_name.h"
 #include "fakes/recording_log.h"
 #include "fakes/temp_dir.h"

@@ -17,9 +17,9 @@
 
 #include "app/child_output.h"
 #include "app/run_program.h"
-#include "core/password.h"
-#include "core/profile.h"
-#include "core/settings_store.h"
+#include "core/settings/password.h"
+#include "core/settings/profile.h"
+#include "core/settings/settings_store.h"
 #include "fakes/param_name.h"
 #include "fakes/recording_log.h"
 #include "fakes/temp_dir.h"

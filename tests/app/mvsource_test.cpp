@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "app/run_program.h"
-#include "core/password.h"
-#include "core/profile.h"
+#include "core/settings/password.h"
+#include "core/settings/profile.h"
 #include "fakes/param_name.h"
 #include "fakes/temp_dir.h"
 

@@ -29,9 +29,9 @@
 #include <vector>
 
 #include "core/gateway.h"
-#include "core/packet.h"
-#include "core/radio_parser.h"
-#include "core/recent_status.h"
+#include "core/server/packet.h"
+#include "core/radio/radio_parser.h"
+#include "core/radio/recent_status.h"
 #include "fakes/fake_scheduler.h"
 #include "fakes/gateway_rig.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/packet.h"
+#include "core/server/packet.h"
 #include "fakes/gateway_rig.h"
 #include "fakes/recording_view.h"
 

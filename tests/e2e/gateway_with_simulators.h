@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "core/settings.h"
+#include "core/settings/settings.h"
 #include "e2e/line_process.h"
 #include "fakes/recording_log.h"
 #include "fakes/temp_dir.h"

@@ -9,7 +9,7 @@
 #include <QStringList>
 #include <string>
 
-#include "core/packet.h"
+#include "core/server/packet.h"
 #include "fakes/temp_dir.h"
 #include "qt/event_loop_wait.h"
 #include "qt/loopback_server.h"

@@ -11,8 +11,8 @@
 #include <chrono>
 #include <string>
 
-#include "core/packet.h"
-#include "core/profile.h"
+#include "core/server/packet.h"
+#include "core/settings/profile.h"
 #include "fakes/temp_dir.h"
 #include "qt/event_loop_wait.h"
 #include "qt/loopback_server.h"

@@ -13,10 +13,10 @@
 #include <string>
 
 #include "core/gateway.h"
-#include "core/packet.h"
+#include "core/server/packet.h"
 #include "fakes/recording_view.h"
 #include "qt/event_loop_wait.h"
-#include "qt/gateway_runtime.h"
+#include "runtime/gateway_runtime.h"
 #include "qt/loopback_server.h"
 #include "serial/pty.h"
 #include "support/gateway_wire.h"

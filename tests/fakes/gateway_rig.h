@@ -3,7 +3,7 @@
 #include <cstddef>
 
 #include "core/gateway.h"
-#include "core/packet.h"
+#include "core/server/packet.h"
 #include "fakes/fake_clock.h"
 #include "fakes/fake_serial_port.h"
 #include "fakes/fake_socket.h"

@@ -5,8 +5,8 @@
 #include <utility>
 #include <vector>
 
-#include "core/server_link.h"
-#include "core/settings.h"
+#include "core/server/server_link.h"
+#include "core/settings/settings.h"
 
 namespace mvs::test {
 

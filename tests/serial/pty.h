@@ -19,7 +19,7 @@
 #include <string_view>
 
 #include "core/ports.h"
-#include "core/unique_fd.h"
+#include "posix/unique_fd.h"
 
 namespace mvs::test {
 

@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <string>
 
-#include "core/packet.h"
+#include "core/server/packet.h"
 #include "fakes/temp_dir.h"
 
 namespace mvs::test {

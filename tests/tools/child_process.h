@@ -21,7 +21,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/unique_fd.h"
+#include "posix/unique_fd.h"
 
 extern char** environ;  // NOLINT(readability-redundant-declaration): POSIX declares it nowhere
 

@@ -19,7 +19,7 @@
 
 #include "child_process.h"
 #include "core/ports.h"
-#include "core/unique_fd.h"
+#include "posix/unique_fd.h"
 
 namespace mvs::test {
 

@@ -7,7 +7,7 @@
 #include <QTest>
 #include <ostream>
 
-#include "core/window_placement.h"
+#include "core/settings/window_placement.h"
 #include "fakes/param_name.h"
 #include "ui/about_box.h"
 #include "ui/info_dialog.h"

@@ -11,14 +11,14 @@
 #include <vector>
 
 #include "core/gateway.h"
-#include "core/packet.h"
-#include "core/settings.h"
-#include "core/settings_store.h"
+#include "core/server/packet.h"
+#include "core/settings/settings.h"
+#include "core/settings/settings_store.h"
 #include "fakes/gateway_rig.h"
 #include "fakes/temp_dir.h"
 #include "qt/event_loop_wait.h"
 #include "ui/attention.h"
-#include "ui/form1.h"
+#include "ui/main_window.h"
 
 namespace mvs::test {
 

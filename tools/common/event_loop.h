@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "common/script.h"
-#include "core/unique_fd.h"
+#include "posix/unique_fd.h"
 
 namespace mvs::tools {
 

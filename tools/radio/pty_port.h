@@ -11,7 +11,7 @@
 
 #include <string>
 
-#include "core/unique_fd.h"
+#include "posix/unique_fd.h"
 
 namespace mvs::tools {
 

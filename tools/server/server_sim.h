@@ -12,8 +12,8 @@
 
 #include "common/event_loop.h"
 #include "common/script.h"
-#include "core/packet.h"
-#include "core/unique_fd.h"
+#include "core/server/packet.h"
+#include "posix/unique_fd.h"
 #include "server/server_script.h"
 
 namespace mvs::tools {

@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <string>
 
-#include "ui/form2_fixture.h"
+#include "ui/options_dialog_fixture.h"
 
 namespace mvs {
 namespace {

@@ -1,0 +1,107 @@
+// Location frames: one or more NMEA-style sentences, one per line, led by the radio's own tag
+// that names the unit. The unit's position goes to the server as a "$GPRMC" (or, from a P25
+// unit, "$GPGGA") sentence.
+
+#include <array>
+
+#include "core/radio/nmea.h"
+#include "core/radio/radio_parser.h"
+#include "core/text/text.h"
+
+namespace mvs {
+namespace {
+
+/// The n-th comma-separated field of a sentence, the tag counting as field 1; the fields up to
+/// it are taken from `work`.
+Bytes takeFields(Bytes& work, int n) {
+    Bytes field;
+    for (int i = 0; i < n; ++i) {
+        field = getCSVField(work);
+    }
+    return field;
+}
+
+/// A "$PKLDS" or "$PKNDS" sentence carries the fields of an RMC sentence after its tag; the
+/// server gets them as a "$GPRMC" sentence with its own checksum.
+Bytes asGprmcSentence(const Bytes& frame, std::size_t tagAt) {
+    constexpr std::size_t kTagLength = 6;
+    return withNmeaChecksum("$GPRMC" + Bytes(sentenceEnd(midFrom(frame, tagAt + kTagLength))));
+}
+
+}  // namespace
+
+void RadioParser::onLocation(const Bytes& frame) {
+    // Looked for in this order anywhere in the frame: the first tag found wins, whatever its
+    // position.
+    static constexpr std::array<LocationTag, 5> kLocationTags{{
+        {"$PKLDS", &RadioParser::onPkldsSentence},  // fleet and unit id behind an RMC sentence
+        {"$PKLID", &RadioParser::onPklidSentence},  // fleet and unit id, then "$GPRMC"
+        {"$PKNDS", &RadioParser::onPkndsSentence},  // unit id behind an RMC sentence
+        {"$PKNID", &RadioParser::onPknidSentence},  // unit id, then "$GPRMC"
+        {"$PP25", &RadioParser::onPp25Sentence},    // P25 unit id, then "$GPRMC" or "$GPGGA"
+    }};
+    for (const auto& tag : kLocationTags) {
+        if (const auto tagAt = instr(frame, tag.tag); tagAt != 0) {
+            (this->*tag.handle)(frame, tagAt);
+            return;
+        }
+    }
+    host_.beep(Beep::Exclamation);
+    log("<RX> Radio - No GPS ID");
+}
+
+void RadioParser::onPkldsSentence(const Bytes& frame, std::size_t tagAt) {
+    // The fleet is field 13 when that is a 3-character number; otherwise (an RMC sentence with
+    // a mode field) it is field 14. The unit id follows the fleet.
+    Bytes work = midFrom(frame, tagAt);
+    UnitAddress unit;
+    unit.fleet = takeFields(work, 13);
+    if (unit.fleet.size() != 3 || !isNumeric(unit.fleet)) {
+        unit.fleet = getCSVField(work);
+    }
+    unit.unitId = getCSVField(work);
+    log("<RX> Radio (" + unit.who() + ") - GPS");
+    send(unit, "GPS", asGprmcSentence(frame, tagAt));
+}
+
+void RadioParser::onPklidSentence(const Bytes& frame, std::size_t tagAt) {
+    // "$PKLID,xx,fff,uuuu": fleet at tag+10, unit id at tag+14.
+    const UnitAddress unit{mid(frame, tagAt + 10, 3), mid(frame, tagAt + 14, 4), true};
+    sendPositionSentence(frame, unit, {"$GPRMC"});
+}
+
+void RadioParser::onPkndsSentence(const Bytes& frame, std::size_t tagAt) {
+    // The unit id is field 13; there is no fleet.
+    Bytes work = midFrom(frame, tagAt);
+    const UnitAddress unit{{}, takeFields(work, 13), false};
+    log("<RX> Radio (" + unit.who() + ") - GPS");
+    send(unit, "GPS", asGprmcSentence(frame, tagAt));
+}
+
+void RadioParser::onPknidSentence(const Bytes& frame, std::size_t tagAt) {
+    // "$PKNID,xx,uuuuuu": unit id at tag+10.
+    const UnitAddress unit{{}, mid(frame, tagAt + 10, 6), false};
+    sendPositionSentence(frame, unit, {"$GPRMC"});
+}
+
+void RadioParser::onPp25Sentence(const Bytes& frame, std::size_t tagAt) {
+    // "$PP25,id,...": the unit id is "P" and the sentence's second field.
+    const Bytes rest = midFrom(frame, tagAt + 6);
+    const UnitAddress unit{{}, "P" + rest.substr(0, rest.find(',')), false};
+    sendPositionSentence(frame, unit, {"$GPRMC", "$GPGGA"});
+}
+
+void RadioParser::sendPositionSentence(const Bytes& frame, const UnitAddress& unit,
+                                       std::initializer_list<std::string_view> sentenceTags) {
+    for (const auto tag : sentenceTags) {
+        if (const auto at = instr(frame, tag); at != 0) {
+            log("<RX> Radio (" + unit.who() + ") - GPS");
+            send(unit, "GPS", sentenceEnd(std::string_view(frame).substr(at - 1)));
+            return;
+        }
+    }
+    host_.beep(Beep::Exclamation);
+    log("<RX> Radio (" + unit.who() + ") - No GPS Data");
+}
+
+}  // namespace mvs

@@ -1,0 +1,31 @@
+// Settings reports: a unit's settings, passed on to the server as received.
+
+#include "core/radio/radio_parser.h"
+
+namespace mvs {
+namespace {
+
+// "R" and one character (the type), fleet, unit id, settings data.
+constexpr SettingsLayout kSettingsV1{
+    .fleet = {3, 3}, .unit = {6, 4}, .type = {1, 2}, .dataFrom = 10};
+// "g", "R" and one character (the type), unit id, settings data.
+constexpr SettingsLayout kSettingsV2{.fleet = {}, .unit = {4, 6}, .type = {2, 2}, .dataFrom = 10};
+
+}  // namespace
+
+void RadioParser::onSettingsV1(const Bytes& frame) {
+    handleSettings(frame, kSettingsV1);
+}
+
+void RadioParser::onSettingsV2(const Bytes& frame) {
+    handleSettings(frame, kSettingsV2);
+}
+
+void RadioParser::handleSettings(const Bytes& frame, const SettingsLayout& layout) {
+    const UnitAddress unit = addressOf(frame, layout.fleet, layout.unit);
+    // Named as "fleet,id" even without a fleet.
+    log("<RX> Radio (" + unit.fleet + "," + unit.unitId + ") - Settings");
+    send(unit, take(frame, layout.type), midFrom(frame, layout.dataFrom));
+}
+
+}  // namespace mvs

@@ -1,0 +1,401 @@
+#include "core/settings/profile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <utility>
+
+#include "core/text/text.h"
+#include "posix/unique_fd.h"
+
+namespace mvs {
+namespace {
+
+/// Blanks around names and values; a line end never reaches here.
+constexpr std::string_view kProfileBlanks = " \t\r\v\f";
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+constexpr std::string_view kWrittenLineEnd = "\r\n";
+/// A settings file holds a few kilobytes; anything near this is not one (or is /dev/zero).
+constexpr std::size_t kMebibyte = std::size_t{1024} * 1024;
+constexpr std::size_t kMaxProfileFileSize = 16 * kMebibyte;
+
+std::string_view trimProfileBlanks(std::string_view text) {
+    const auto first = text.find_first_not_of(kProfileBlanks);
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    const auto last = text.find_last_not_of(kProfileBlanks);
+    return text.substr(first, last - first + 1);
+}
+
+bool sameName(std::string_view a, std::string_view b) {
+    return toLowerAscii(trimProfileBlanks(a)) == toLowerAscii(trimProfileBlanks(b));
+}
+
+enum class LineKind : std::uint8_t {
+    Other,    ///< blank line, comment, or text before any section
+    Section,  ///< [name]
+    Key,      ///< name=value, or a bare name without a value
+};
+
+struct ParsedLine {
+    LineKind kind = LineKind::Other;
+    std::string_view name;
+    std::optional<std::string_view> value;  ///< nullopt for a key line without '='
+    std::size_t valueStart = 0;             ///< offset of the value (after '=' and blanks)
+};
+
+ParsedLine parseLine(std::string_view content) {
+    ParsedLine parsed;
+    const auto start = content.find_first_not_of(kProfileBlanks);
+    if (start == std::string_view::npos || content[start] == ';') {
+        return parsed;
+    }
+    const std::string_view line = content.substr(start);
+    if (line.front() == '[') {
+        // A section line runs to its last ']'; without one the line is read as a key line.
+        const auto close = line.rfind(']');
+        if (close != std::string_view::npos) {
+            parsed.kind = LineKind::Section;
+            parsed.name = trimProfileBlanks(line.substr(1, close - 1));
+            return parsed;
+        }
+    }
+    parsed.kind = LineKind::Key;
+    const auto equals = line.find('=');
+    if (equals == std::string_view::npos) {
+        parsed.name = trimProfileBlanks(line);
+        return parsed;
+    }
+    parsed.name = trimProfileBlanks(line.substr(0, equals));
+    parsed.value = trimProfileBlanks(line.substr(equals + 1));
+    // A rewritten value keeps the blanks the file has after the '='.
+    const auto valueOffset = line.find_first_not_of(kProfileBlanks, equals + 1);
+    parsed.valueStart = start + (valueOffset == std::string_view::npos ? line.size() : valueOffset);
+    return parsed;
+}
+
+/// One pair of matching single or double quotes around a value is not part of it.
+std::string_view withoutQuotes(std::string_view value) {
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+        value.back() == value.front()) {
+        return value.substr(1, value.size() - 2);
+    }
+    return value;
+}
+
+bool breaksLines(std::string_view text) {
+    return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
+}
+
+bool canWrite(std::string_view section, std::string_view key, std::string_view value) {
+    const std::string_view trimmedSection = trimProfileBlanks(section);
+    const std::string_view trimmedKey = trimProfileBlanks(key);
+    const bool sectionOk = !trimmedSection.empty() && !breaksLines(section) &&
+                           section.find(']') == std::string_view::npos;
+    const bool keyOk = !trimmedKey.empty() && !breaksLines(key) &&
+                       key.find('=') == std::string_view::npos && trimmedKey.front() != ';' &&
+                       trimmedKey.front() != '[';
+    return sectionOk && keyOk && !breaksLines(value);
+}
+
+std::string systemError(std::string_view what, const std::filesystem::path& file, int error) {
+    return std::string(what) + " " + file.string() + ": " + std::strerror(error);
+}
+
+/// Removes the temporary file unless it was renamed into place.
+class TemporaryFile {
+public:
+    explicit TemporaryFile(std::filesystem::path path) : path_(std::move(path)) {}
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+    ~TemporaryFile() {
+        if (!path_.empty()) {
+            ::unlink(path_.c_str());
+        }
+    }
+    [[nodiscard]] const std::filesystem::path& path() const { return path_; }
+    void release() { path_.clear(); }
+
+private:
+    std::filesystem::path path_;
+};
+
+void writeAll(int fd, std::string_view data, const std::filesystem::path& file) {
+    while (!data.empty()) {
+        const ssize_t written = ::write(fd, data.data(), data.size());
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            throw ProfileError(systemError("cannot write", file, errno));
+        }
+        data.remove_prefix(static_cast<std::size_t>(written));
+    }
+}
+
+/// Writes `text` over the file itself, for a writer that may change the file but not add one
+/// beside it (a folder it may not write). Without the safety of a replacement: the new text is
+/// written before the file is cut to its length, so that a crash midway loses no new line.
+void rewriteInPlace(const std::filesystem::path& target, std::string_view text) {
+    const int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        throw ProfileError(systemError("cannot write", target, errno));
+    }
+    UniqueFd descriptor(fd);
+    writeAll(descriptor.get(), text, target);
+    if (::ftruncate(descriptor.get(), static_cast<off_t>(text.size())) != 0 ||
+        ::fsync(descriptor.get()) != 0 || descriptor.close() != 0) {
+        throw ProfileError(systemError("cannot write", target, errno));
+    }
+}
+
+/// The file a write replaces: a symbolic link stays and its target is replaced.
+std::filesystem::path replacedFile(const std::filesystem::path& file) {
+    std::error_code error;
+    if (std::filesystem::is_symlink(file, error)) {
+        auto target = std::filesystem::weakly_canonical(file, error);
+        if (!error) {
+            return target;
+        }
+    }
+    return file;
+}
+
+}  // namespace
+
+ProfileDocument ProfileDocument::load(const std::filesystem::path& file) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT || errno == ENOTDIR) {
+            return {};
+        }
+        throw ProfileError(systemError("cannot read", file, errno));
+    }
+    const UniqueFd descriptor(fd);
+    std::string text;
+    std::array<char, 8192> chunk{};
+    for (;;) {
+        const ssize_t got = ::read(descriptor.get(), chunk.data(), chunk.size());
+        if (got == 0) {
+            break;
+        }
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            throw ProfileError(systemError("cannot read", file, errno));
+        }
+        text.append(chunk.data(), static_cast<std::size_t>(got));
+        if (text.size() > kMaxProfileFileSize) {
+            throw ProfileError("cannot read " + file.string() + ": larger than " +
+                               std::to_string(kMaxProfileFileSize / kMebibyte) + " MiB");
+        }
+    }
+    return fromText(text);
+}
+
+ProfileDocument ProfileDocument::fromText(std::string_view text) {
+    ProfileDocument document;
+    if (text.starts_with(kUtf8Bom)) {
+        document.bom_ = kUtf8Bom;
+        text.remove_prefix(kUtf8Bom.size());
+    }
+    while (!text.empty()) {
+        const auto newline = text.find('\n');
+        std::string_view content = text.substr(0, newline);
+        std::string end;
+        if (newline == std::string_view::npos) {
+            text = {};
+        } else {
+            text.remove_prefix(newline + 1);
+            end = "\n";
+            if (content.ends_with('\r')) {
+                content.remove_suffix(1);
+                end = "\r\n";
+            }
+        }
+        document.lines_.push_back({std::string(content), std::move(end)});
+    }
+    return document;
+}
+
+std::optional<std::size_t> ProfileDocument::findKeyLine(std::string_view section,
+                                                        std::string_view key) const {
+    bool inSection = false;
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+        const ParsedLine parsed = parseLine(lines_[i].content);
+        if (parsed.kind == LineKind::Section) {
+            if (inSection) {
+                return std::nullopt;  // only the first section of a name counts
+            }
+            inSection = sameName(parsed.name, section);
+        } else if (inSection && parsed.kind == LineKind::Key && sameName(parsed.name, key)) {
+            return i;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> ProfileDocument::find(std::string_view section,
+                                                 std::string_view key) const {
+    const auto index = findKeyLine(section, key);
+    if (!index) {
+        return std::nullopt;
+    }
+    const ParsedLine parsed = parseLine(lines_[*index].content);
+    if (!parsed.value) {
+        return std::nullopt;
+    }
+    return std::string(withoutQuotes(*parsed.value));
+}
+
+bool ProfileDocument::contains(std::string_view section, std::string_view key) const {
+    return findKeyLine(section, key).has_value();
+}
+
+bool ProfileDocument::set(std::string_view section, std::string_view key, std::string_view value) {
+    if (!canWrite(section, key, value)) {
+        return false;
+    }
+    const auto insertAt = [this](std::size_t index, std::string content) {
+        if (index > 0 && lines_[index - 1].end.empty()) {
+            lines_[index - 1].end = kWrittenLineEnd;
+        }
+        lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(index),
+                      Line{std::move(content), std::string(kWrittenLineEnd)});
+    };
+    const std::string keyLine = std::string(trimProfileBlanks(key)) + "=" + std::string(value);
+
+    std::optional<std::size_t> sectionLine;
+    std::size_t endOfKeys = 0;  // the index after the section's last key line
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+        const ParsedLine parsed = parseLine(lines_[i].content);
+        if (parsed.kind == LineKind::Section) {
+            if (sectionLine) {
+                break;
+            }
+            if (sameName(parsed.name, section)) {
+                sectionLine = i;
+                endOfKeys = i + 1;
+            }
+        } else if (sectionLine && parsed.kind == LineKind::Key) {
+            if (sameName(parsed.name, key)) {
+                std::string& content = lines_[i].content;
+                if (parsed.value) {
+                    // Everything before the value stays as the file spelled it.
+                    content.replace(parsed.valueStart, std::string::npos, value);
+                } else {
+                    content.append("=").append(value);
+                }
+                return true;
+            }
+            endOfKeys = i + 1;
+        }
+    }
+    if (sectionLine) {
+        insertAt(endOfKeys, keyLine);
+        return true;
+    }
+    insertAt(lines_.size(), "[" + std::string(trimProfileBlanks(section)) + "]");
+    insertAt(lines_.size(), keyLine);
+    return true;
+}
+
+std::string ProfileDocument::text() const {
+    std::string out = bom_;
+    for (const Line& line : lines_) {
+        out += line.content;
+        out += line.end;
+    }
+    return out;
+}
+
+void ProfileDocument::save(const std::filesystem::path& file) const {
+    const std::filesystem::path target = replacedFile(file);
+    struct stat existing {};
+    const bool exists = ::stat(target.c_str(), &existing) == 0;
+    if (exists) {
+        if (!S_ISREG(existing.st_mode)) {
+            throw ProfileError("cannot write " + target.string() + ": not a regular file");
+        }
+        // Like the read-only attribute on Windows, no write bit refuses every writer, root too.
+        if ((existing.st_mode & 0222U) == 0 || ::access(target.c_str(), W_OK) != 0) {
+            throw ProfileError(systemError("cannot write", target, EACCES));
+        }
+    }
+
+    std::filesystem::path folder = target.parent_path();
+    if (folder.empty()) {
+        folder = ".";
+    }
+    std::string pattern = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+    const int fd = ::mkstemp(pattern.data());
+    if (fd < 0) {
+        if (exists && (errno == EACCES || errno == EPERM)) {
+            rewriteInPlace(target, text());
+            return;
+        }
+        throw ProfileError(systemError("cannot create a file in", folder, errno));
+    }
+    UniqueFd descriptor(fd);
+    TemporaryFile temporary(pattern);
+
+    const mode_t mode = exists ? (existing.st_mode & 07777U) : kNewProfileFileMode;
+    if (exists && (existing.st_uid != ::geteuid() || existing.st_gid != ::getegid()) &&
+        ::fchown(descriptor.get(), existing.st_uid, existing.st_gid) != 0) {
+        throw ProfileError(systemError("cannot keep the owner of", target, errno));
+    }
+    if (::fchmod(descriptor.get(), mode) != 0) {
+        throw ProfileError(systemError("cannot keep the mode of", target, errno));
+    }
+    writeAll(descriptor.get(), text(), temporary.path());
+    if (::fsync(descriptor.get()) != 0 || descriptor.close() != 0) {
+        throw ProfileError(systemError("cannot write", temporary.path(), errno));
+    }
+    if (::rename(temporary.path().c_str(), target.c_str()) != 0) {
+        throw ProfileError(systemError("cannot replace", target, errno));
+    }
+    temporary.release();
+
+    // The rename itself reaches the disk only with its folder.
+    const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd >= 0) {
+        UniqueFd folderDescriptor(folderFd);
+        ::fsync(folderDescriptor.get());
+    }
+}
+
+std::string readProfileString(const std::filesystem::path& file, std::string_view section,
+                              std::string_view key, std::string_view defaultValue,
+                              std::size_t bufferSize) {
+    std::optional<std::string> value = ProfileDocument::load(file).find(section, key);
+    if (!value || value->empty()) {
+        const auto last = defaultValue.find_last_not_of(' ');
+        value = std::string(defaultValue.substr(0, last == std::string_view::npos ? 0 : last + 1));
+    }
+    if (bufferSize == 0) {
+        return {};
+    }
+    if (value->size() > bufferSize - 1) {
+        value->resize(bufferSize - 1);
+    }
+    return *value;
+}
+
+void writeProfileString(const std::filesystem::path& file, std::string_view section,
+                        std::string_view key, std::string_view value) {
+    ProfileDocument document = ProfileDocument::load(file);
+    if (!document.set(section, key, value)) {
+        throw ProfileError("cannot write [" + std::string(section) + "] " + std::string(key) +
+                           " to " + file.string() + ": the name or value holds a line break");
+    }
+    document.save(file);
+}
+
+}  // namespace mvs

@@ -1,0 +1,53 @@
+#include "runtime/gateway_runtime.h"
+
+#include <string>
+
+namespace mvs {
+namespace {
+
+SocketEvents eventsOf(Gateway& gateway, int index) {
+    return SocketEvents{[&gateway, index] { gateway.onConnect(index); },
+                        [&gateway, index] { gateway.onDataArrival(index); },
+                        [&gateway, index] { gateway.onClose(index); },
+                        [&gateway, index](int number, const std::string& description) {
+                            gateway.onError(index, number, description);
+                        }};
+}
+
+}  // namespace
+
+GatewayRuntime::GatewayRuntime(const Settings& settings, GatewayView& view)
+    : gateway_(std::make_unique<Gateway>(settings, GatewayParts{clock_,
+                                                                view,
+                                                                serial_,
+                                                                {&primary_, &email_},
+                                                                timer1_,
+                                                                {&timer2Primary_, &timer2Email_},
+                                                                timer3_,
+                                                                timer5_})) {
+    Gateway& engine = *gateway_;
+    timer1_.setTickHandler([&engine] { engine.Timer1_Timer(); });
+    timer2Primary_.setTickHandler([&engine] { engine.Timer2_Timer(0); });
+    timer2Email_.setTickHandler([&engine] { engine.Timer2_Timer(1); });
+    timer3_.setTickHandler([&engine] { engine.Timer3_Timer(); });
+    timer5_.setTickHandler([&engine] { engine.Timer5_Timer(); });
+    primary_.setEvents(eventsOf(engine, 0));
+    email_.setEvents(eventsOf(engine, 1));
+}
+
+GatewayRuntime::~GatewayRuntime() {
+    // The handlers point at the engine: silence them before it goes.
+    for (QtTimer* timer : {&timer1_, &timer2Primary_, &timer2Email_, &timer3_, &timer5_}) {
+        timer->setEnabled(false);
+        timer->setTickHandler({});
+    }
+    primary_.setEvents({});
+    email_.setEvents({});
+}
+
+void GatewayRuntime::start() {
+    gateway_->load();
+    gateway_->Init();
+}
+
+}  // namespace mvs

@@ -1,0 +1,418 @@
+#include "ui/main_window.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QMenuBar>
+#include <QResizeEvent>
+#include <QScreen>
+#include <QStatusBar>
+#include <algorithm>
+#include <tuple>
+#include <utility>
+
+#include "core/text/console_text.h"
+#include "core/gateway.h"
+#include "core/settings/settings_store.h"
+#include "core/settings/window_placement.h"
+#include "ui/about_box.h"
+#include "ui/info_dialog.h"
+#include "ui/logo.h"
+#include "ui/warning_dialog.h"
+#include "ui/widget_text.h"
+#include "ui/yes_no_dialog.h"
+
+namespace mvs {
+namespace {
+
+/// The lowest the log may be, in twips, however small the window.
+constexpr int kMinListHeight = 350;
+
+constexpr const char* kGpsTestMessage =
+    "0,1,GPS,$GPRMC,174310,A,4920.0564,N,12304.11027,W,001.6,010.0,070110,,*37";
+constexpr const char* kAckTestMessage = "0,1,ACK";
+
+/// The window's client area below the menus and above the status bar; the log fills it, but is
+/// never made lower than a few lines.
+class LogArea final : public QWidget {
+public:
+    LogArea(QWidget& log, int minHeight) : log_(log), minHeight_(minHeight) {}
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        log_.setGeometry(0, 0, std::max(width(), 0), std::max(height(), minHeight_));
+    }
+
+private:
+    QWidget& log_;
+    int minHeight_;
+};
+
+/// Hands a dialog that has just closed to the event loop to delete, since it may still be
+/// inside its own handlers.
+template <class Dialog>
+void releaseLater(std::unique_ptr<Dialog>& dialog) {
+    if (dialog) {
+        dialog.release()->deleteLater();
+    }
+}
+
+}  // namespace
+
+Form1::Form1(Attention attention)
+    : attention_(std::move(attention)),
+      FileMenu_(QStringLiteral("&File"), this),
+      ViewMenu_(QStringLiteral("&View"), this),
+      HelpMenu_(QStringLiteral("&Help"), this),
+      exitChoice_(QStringLiteral("E&xit"), this),
+      optionsChoice_(QStringLiteral("&Options..."), this),
+      aboutChoice_(QStringLiteral("&About..."), this) {
+    setWindowTitle(QStringLiteral("Marvane Source"));
+    setObjectName(QStringLiteral("Form1"));
+    setWindowIcon(QIcon(programLogo(64)));
+
+    exitChoice_.setObjectName(QStringLiteral("exitChoice"));
+    optionsChoice_.setObjectName(QStringLiteral("optionsChoice"));
+    optionsChoice_.setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    optionsChoice_.setEnabled(false);
+    aboutChoice_.setObjectName(QStringLiteral("aboutChoice"));
+    FileMenu_.setObjectName(QStringLiteral("FileMenu"));
+    ViewMenu_.setObjectName(QStringLiteral("ViewMenu"));
+    HelpMenu_.setObjectName(QStringLiteral("HelpMenu"));
+    FileMenu_.addAction(&exitChoice_);
+    ViewMenu_.addAction(&optionsChoice_);
+    HelpMenu_.addAction(&aboutChoice_);
+    menuBar()->addMenu(&FileMenu_);
+    menuBar()->addMenu(&ViewMenu_);
+    menuBar()->addMenu(&HelpMenu_);
+    connect(&exitChoice_, &QAction::triggered, this, [this] { exitChoice(); });
+    connect(&optionsChoice_, &QAction::triggered, this, [this] { optionsChoice(); });
+    connect(&aboutChoice_, &QAction::triggered, this, [this] { aboutChoice(); });
+
+    logArea_ = std::make_unique<LogArea>(List1_, twips(kMinListHeight));
+    List1_.setParent(logArea_.get());
+    List1_.setObjectName(QStringLiteral("List1"));
+    setCentralWidget(logArea_.get());
+
+    // The test buttons: never visible, so an operator cannot press them.
+    for (auto [button, name, message] : {std::tuple{&Command1_, "Command1", kGpsTestMessage},
+                                         std::tuple{&Command2_, "Command2", kAckTestMessage}}) {
+        button->setParent(logArea_.get());
+        button->setObjectName(QString::fromLatin1(name));
+        button->hide();
+        connect(button, &QPushButton::clicked, this, [this, text = Bytes(message)] {
+            if (engine_ != nullptr) {
+                engine_->InputString(text, false);
+            }
+        });
+    }
+
+    statusBar()->setObjectName(QStringLiteral("StatusBar1"));
+    statusBar()->setSizeGripEnabled(true);
+    constexpr std::array<const char*, 4> kPanelKeys = {"net", "net2", "com", "channel"};
+    for (std::size_t i = 0; i < panels_.size(); ++i) {
+        QLabel& label = panels_.at(i);
+        label.setObjectName(QString::fromLatin1(kPanelKeys.at(i)));
+        label.setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        statusBar()->addWidget(&label, i == 0 ? 1 : 0);
+    }
+}
+
+Form1::~Form1() = default;
+
+void Form1::attach(Gateway* engine, SettingsStore* store) {
+    engine_ = engine;
+    store_ = store;
+}
+
+void Form1::setOptionsHandler(std::function<bool()> showOptions) {
+    showOptions_ = std::move(showOptions);
+    optionsChoice_.setEnabled(static_cast<bool>(showOptions_));
+}
+
+int Form1::twips(std::int64_t length) const {
+    const QScreen* display = screen();
+    return twipsToPixels(length, display != nullptr ? display->logicalDotsPerInch() : 96.0);
+}
+
+std::int32_t Form1::toTwips(int pixels) const {
+    const QScreen* display = screen();
+    return pixelsToTwips(pixels, display != nullptr ? display->logicalDotsPerInch() : 96.0);
+}
+
+QLabel& Form1::panel(Panel key) {
+    return panels_.at(static_cast<std::size_t>(key));
+}
+
+// --- Loading and unloading ---------------------------------------------------------------------
+
+void Form1::ensureLoaded() {
+    if (loaded_) {
+        return;
+    }
+    loaded_ = true;
+    List1_.clear();
+    if (store_ != nullptr) {
+        const QScreen* primary = QGuiApplication::primaryScreen();
+        const QSize screenSize = primary != nullptr ? primary->geometry().size() : QSize();
+        const WindowPlacement placement = correctPlacement(
+            loadWindowPlacement(*store_),
+            ScreenTwips{toTwips(screenSize.width()), toTwips(screenSize.height())});
+        setGeometry(twips(placement.x), twips(placement.y), twips(placement.width),
+                    twips(placement.height));
+        // The window is in the normal state while its place is set, as a resize would record.
+        normalLeft_ = placement.x;
+        normalTop_ = placement.y;
+        normalWidth_ = placement.width;
+        normalHeight_ = placement.height;
+        if (placement.state == kWindowMinimized) {
+            setWindowState(Qt::WindowMinimized);
+        } else if (placement.state == kWindowMaximized) {
+            lastWindowState_ = kWindowMaximized;
+            setWindowState(Qt::WindowMaximized);
+        }
+    }
+    if (engine_ != nullptr) {
+        engine_->load();
+    }
+}
+
+void Form1::Init() {
+    ensureLoaded();
+    if (engine_ != nullptr) {
+        engine_->Init();
+    }
+}
+
+void Form1::showAtStart() {
+    if (unloaded_) {
+        return;
+    }
+    if (info_) {
+        showWhenInfoCloses_ = true;
+        return;
+    }
+    show();
+}
+
+void Form1::unloadSteps() {
+    if (unloaded_) {
+        return;
+    }
+    unloaded_ = true;
+    if (loaded_) {
+        if (windowState() == Qt::WindowNoState) {
+            normalLeft_ = toTwips(geometry().x());
+            normalTop_ = toTwips(geometry().y());
+        }
+        if (store_ != nullptr) {
+            WindowPlacement placement = normalPlacement();
+            placement.state = windowState().testFlag(Qt::WindowMinimized)   ? kWindowMinimized
+                              : windowState().testFlag(Qt::WindowMaximized) ? kWindowMaximized
+                                                                            : kWindowNormal;
+            saveWindowPlacement(*store_, placement);
+        }
+        if (engine_ != nullptr) {
+            engine_->unload();
+        }
+    }
+    if (warning_) {
+        warning_->closeByProgram();
+    }
+    emit unloaded();
+}
+
+WindowPlacement Form1::normalPlacement() const {
+    return WindowPlacement{lastWindowState_, normalWidth_, normalHeight_, normalLeft_, normalTop_};
+}
+
+// --- The close request -------------------------------------------------------------------------
+
+bool Form1::QueryUnload(CloseReason reason) {
+    const bool ask = isVisible() && reason != CloseReason::SessionEnd;
+    restoreFromMinimized();
+    if (!ask) {
+        return true;
+    }
+    frmYesNo question(this);
+    question.cancelYes = false;
+    question.defaultYes = true;
+    question.setText(QStringLiteral("Are you sure you want to exit?"));
+    question.updateLayout();
+    question.exec();
+    return question.responseYes;
+}
+
+void Form1::closeEvent(QCloseEvent* event) {
+    const CloseReason reason = std::exchange(closeReason_, CloseReason::Operator);
+    if (!unloaded_ && !QueryUnload(reason)) {
+        event->ignore();
+        return;
+    }
+    // The question may have been overtaken by the end of the session, which unloaded already.
+    unloadSteps();
+    event->accept();
+}
+
+void Form1::endSession() {
+    if (unloaded_) {
+        return;
+    }
+    closeReason_ = CloseReason::SessionEnd;
+    restoreFromMinimized();
+    unloadSteps();
+    hide();
+}
+
+void Form1::exitChoice() {
+    closeReason_ = CloseReason::Program;
+    close();
+}
+
+// --- Menus ---------------------------------------------------------------------------------------
+
+void Form1::optionsChoice() {
+    if (showOptions_ && showOptions_()) {
+        Init();
+    }
+}
+
+void Form1::aboutChoice() {
+    frmAbout about(this);
+    about.exec();
+}
+
+// --- Window events -------------------------------------------------------------------------------
+
+void Form1::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    rememberNormalPlacement();
+}
+
+void Form1::moveEvent(QMoveEvent* event) {
+    QMainWindow::moveEvent(event);
+    rememberNormalPlacement();
+}
+
+void Form1::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange) {
+        rememberNormalPlacement();
+    }
+}
+
+void Form1::rememberNormalPlacement() {
+    const Qt::WindowStates state = windowState();
+    if (state.testFlag(Qt::WindowMinimized)) {
+        return;
+    }
+    lastWindowState_ = state.testFlag(Qt::WindowMaximized) ? kWindowMaximized : kWindowNormal;
+    if (state == Qt::WindowNoState && isVisible()) {
+        const QRect place = geometry();
+        normalLeft_ = toTwips(place.x());
+        normalTop_ = toTwips(place.y());
+        normalWidth_ = toTwips(place.width());
+        normalHeight_ = toTwips(place.height());
+    }
+}
+
+void Form1::restoreFromMinimized() {
+    if (windowState().testFlag(Qt::WindowMinimized)) {
+        setWindowState(lastWindowState_ == kWindowMaximized ? Qt::WindowMaximized
+                                                            : Qt::WindowNoState);
+    }
+}
+
+// --- The log -------------------------------------------------------------------------------------
+
+void Form1::addText1(const std::string& text) {
+    ensureLoaded();
+    if (engine_ != nullptr) {
+        engine_->addText1(text);
+    }
+}
+
+void Form1::appendLogLine(const std::string& line) {
+    List1_.addLine(widgetText(line));
+    if (logOutput_ != nullptr) {
+        const std::string text = toConsoleText(line) + '\n';
+        std::fwrite(text.data(), 1, text.size(), logOutput_);
+        std::fflush(logOutput_);
+    }
+}
+
+void Form1::errorLogged(const std::string& text) {
+    if (isVisible() || infoShown_) {
+        return;
+    }
+    // Set before the dialog shows: a second error while it is open only goes to the list.
+    infoShown_ = true;
+    // The dialog does not hold up the caller: the engine goes on with its step, and the start
+    // shows the main window once the operator has read the message.
+    info_ = std::make_unique<frmInfo>(this, attention_);
+    info_->setText(widgetText(text));
+    info_->updateLayout(false);
+    info_->setWindowModality(Qt::ApplicationModal);
+    connect(info_.get(), &QDialog::finished, this, [this] { infoClosed(); });
+    info_->show();
+}
+
+void Form1::infoClosed() {
+    releaseLater(info_);
+    if (std::exchange(showWhenInfoCloses_, false)) {
+        showAtStart();
+    }
+}
+
+void Form1::beep(Beep kind) {
+    if (attention_.beep) {
+        attention_.beep(kind);
+    }
+}
+
+void Form1::setPanelText(Panel key, const std::string& text) {
+    panel(key).setText(widgetText(text));
+}
+
+void Form1::setPanelVisible(Panel key, bool visible) {
+    panel(key).setVisible(visible);
+}
+
+void Form1::setAlarm(bool alarm) {
+    List1_.setAlarm(alarm);
+}
+
+// --- The warning ---------------------------------------------------------------------------------
+
+bool Form1::isWarningOpen() const {
+    return warning_ != nullptr;
+}
+
+void Form1::showWarning(const std::string& message) {
+    if (warning_) {
+        return;
+    }
+    // Opened without a nested event loop: the warning tick that raised it returns at once.
+    warning_ = std::make_unique<frmWarning>(this, attention_, [this] {
+        if (engine_ != nullptr) {
+            engine_->warningDismissed();
+        }
+    });
+    warning_->setText(widgetText(message));
+    warning_->updateLayout();
+    warning_->setWindowModality(Qt::ApplicationModal);
+    connect(warning_.get(), &QDialog::finished, this, [this] { warningClosed(); });
+    warning_->show();
+}
+
+void Form1::closeWarning() {
+    if (warning_) {
+        warning_->closeByProgram();
+    }
+}
+
+void Form1::warningClosed() {
+    releaseLater(warning_);
+}
+
+}  // namespace mvs

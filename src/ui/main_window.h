@@ -1,0 +1,147 @@
+#pragma once
+// Form1, the main window: the event log, the status bar with the link panels, the menus, and
+// the close request. It is the engine's view, and the log that settings errors go to before the
+// engine runs: the first line written loads the window.
+
+#include <QAction>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenu>
+#include <QPushButton>
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <memory>
+
+#include "core/gateway_view.h"
+#include "core/ports.h"
+#include "core/settings/settings.h"
+#include "ui/attention.h"
+#include "ui/log_list.h"
+
+namespace mvs {
+
+class Gateway;
+class SettingsStore;
+class frmInfo;
+class frmWarning;
+
+/// Why the main window is asked to close: only the operator and the program itself are asked
+/// whether they mean it.
+enum class CloseReason : std::uint8_t { Operator, Program, SessionEnd };
+
+class Form1 final : public QMainWindow, public GatewayView, public LogSink {
+    Q_OBJECT
+public:
+    explicit Form1(Attention attention = Attention::system());
+    Form1(const Form1&) = delete;
+    Form1& operator=(const Form1&) = delete;
+    Form1(Form1&&) = delete;
+    Form1& operator=(Form1&&) = delete;
+    ~Form1() override;
+
+    /// The engine the window drives and the settings file its placement lives in; both must
+    /// outlive their use by the window (attach nothing before they go).
+    void attach(Gateway* engine, SettingsStore* store);
+    /// Each log line is also written to `out` (standard output), as the console shows it.
+    void setLogOutput(std::FILE* out) { logOutput_ = out; }
+    /// The View menu's Options item: shows the Options dialog and says whether it saved new
+    /// settings, after which the links and the port restart. Without a handler the item is off.
+    void setOptionsHandler(std::function<bool()> showOptions);
+
+    /// The load steps: the log opens, the placement is read and applied. Runs once, at the
+    /// first log line or at the start, whichever comes first.
+    void ensureLoaded();
+    [[nodiscard]] bool isLoaded() const { return loaded_; }
+    /// Restarts both server connections and the COM port with the running settings.
+    void Init();
+    /// Shows the window at the end of the start; while the first error's dialog is still open,
+    /// the window shows once it is closed.
+    void showAtStart();
+    /// Ends the run without a question (log-out, shut-down, a stop signal, a start given up).
+    void endSession();
+    [[nodiscard]] bool isUnloaded() const { return unloaded_; }
+
+    // The log before the engine runs.
+    void addText1(const std::string& text) override;
+
+    // GatewayView.
+    void appendLogLine(const std::string& line) override;
+    void errorLogged(const std::string& text) override;
+    void beep(Beep kind) override;
+    void setPanelText(Panel key, const std::string& text) override;
+    void setPanelVisible(Panel key, bool visible) override;
+    void setAlarm(bool alarm) override;
+    [[nodiscard]] bool isWarningOpen() const override;
+    void showWarning(const std::string& message) override;
+    void closeWarning() override;
+    void restoreFromMinimized() override;
+
+    [[nodiscard]] LogList& List1() { return List1_; }
+    [[nodiscard]] QLabel& panel(Panel key);
+    [[nodiscard]] frmWarning* warningDialog() const { return warning_.get(); }
+    [[nodiscard]] frmInfo* infoDialog() const { return info_.get(); }
+    [[nodiscard]] bool infoShown() const { return infoShown_; }
+    [[nodiscard]] std::int16_t lastWindowState() const { return lastWindowState_; }
+    /// The normal-state placement in twips as the unload steps would save it.
+    [[nodiscard]] WindowPlacement normalPlacement() const;
+
+signals:
+    /// The unload steps have run: the program ends.
+    void unloaded();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    /// Whether the close goes on: the operator's and the program's closes ask first.
+    bool QueryUnload(CloseReason reason);
+    void unloadSteps();
+    void exitChoice();
+    void optionsChoice();
+    void aboutChoice();
+    void infoClosed();
+    void warningClosed();
+    void rememberNormalPlacement();
+    [[nodiscard]] int twips(std::int64_t length) const;
+    [[nodiscard]] std::int32_t toTwips(int pixels) const;
+
+    Attention attention_;
+    Gateway* engine_ = nullptr;
+    SettingsStore* store_ = nullptr;
+    std::FILE* logOutput_ = nullptr;
+    std::function<bool()> showOptions_;
+
+    QMenu FileMenu_;
+    QMenu ViewMenu_;
+    QMenu HelpMenu_;
+    QAction exitChoice_;
+    QAction optionsChoice_;
+    QAction aboutChoice_;
+    // The log's area holds the list: declared first, so that it goes last.
+    std::unique_ptr<QWidget> logArea_;
+    LogList List1_;
+    std::array<QLabel, 4> panels_;
+    QPushButton Command1_;
+    QPushButton Command2_;
+
+    std::unique_ptr<frmInfo> info_;
+    std::unique_ptr<frmWarning> warning_;
+
+    bool loaded_ = false;
+    bool unloaded_ = false;
+    bool showWhenInfoCloses_ = false;
+    bool infoShown_ = false;
+    CloseReason closeReason_ = CloseReason::Operator;
+    std::int16_t lastWindowState_ = 0;
+    std::int32_t normalWidth_ = 0;
+    std::int32_t normalHeight_ = 0;
+    std::int32_t normalLeft_ = 0;
+    std::int32_t normalTop_ = 0;
+};
+
+}  // namespace mvs

@@ -1,0 +1,115 @@
+#pragma once
+// The Options dialog: the only place where the operator edits the settings. It shows the running
+// settings, checks what was typed, and on OK copies the values into the running settings and
+// writes every one of them to the settings file. The caller then restarts the links and the port
+// when settingsOK() is true, and destroys the dialog either way.
+//
+// From the main window:
+//     Settings edited = gateway.settings();
+//     Form2 options(edited, services, mainWindow);
+//     options.exec();
+//     if (options.settingsOK()) { gateway.replaceSettings(edited); gateway.Init(); }
+
+#include <QDialog>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/settings/options_check.h"
+#include "core/settings/password.h"
+#include "core/ports.h"
+#include "core/settings/settings.h"
+#include "serial/serial_devices.h"
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+
+namespace mvs {
+
+class SelectAllLineEdit;
+class SettingsStore;
+class StatusEditor;
+class TwipScale;
+
+/// Shows the information dialog modally over `owner` with `message` (single-byte text), and
+/// returns when the operator has dismissed it. `beep` sounds the exclamation beep as it opens.
+using ShowInfo = std::function<void(QWidget* owner, const std::string& message, bool beep)>;
+
+/// What the dialog works with besides the running settings.
+struct Form2Services {
+    /// The settings file; its log receives the dialog's error lines.
+    SettingsStore& store;
+    PasswordKey key;
+    ShowInfo showInfo;
+    std::function<void(Beep)> beep;
+    /// The serial devices to offer; listSerialDevices() when not set.
+    std::function<std::vector<SerialDevice>()> listDevices;
+};
+
+/// Told when OK could not write the settings file: the settings are in use, but only until the
+/// program ends.
+inline constexpr const char* kSettingsNotSavedText =
+    "The settings could not be saved to the settings file. They are in use now, but will be "
+    "lost when the program ends.";
+
+class Form2 : public QDialog {
+    Q_OBJECT
+public:
+    /// Loads the fields from `running`, which OK changes and which must outlive the dialog.
+    Form2(Settings& running, Form2Services services, QWidget* owner = nullptr);
+
+    /// True only after OK has copied the settings into the running settings.
+    [[nodiscard]] bool settingsOK() const { return settingsOK_; }
+    /// After OK: whether the settings file was written as well. When it was not, the operator
+    /// has been told, and the running settings hold the edit for this run only.
+    [[nodiscard]] bool savedToFile() const { return savedToFile_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void buildComGroup(const TwipScale& scale);
+    void buildServerGroup(const TwipScale& scale);
+    void buildEmailGroup(const TwipScale& scale);
+    void buildTimeoutGroup(const TwipScale& scale);
+    void buildButtons(const TwipScale& scale);
+    void loadFields();
+    void showDefaultDevice();
+
+    [[nodiscard]] OptionsFields fields() const;
+    [[nodiscard]] QLineEdit* lineEditOf(OptionsField field) const;
+    void refuse(const OptionsRejection& rejection);
+    void info(const std::string& message);
+    void save(const OptionsFields& accepted);
+
+    void Command1_Click();  // OK
+    void Command3_Click();  // Defaults
+
+    Settings& running_;
+    Form2Services services_;
+    bool settingsOK_ = false;
+    bool savedToFile_ = false;
+    bool centred_ = false;
+
+    SelectAllLineEdit* Text16_ = nullptr;  // COM port
+    QComboBox* Combo1_ = nullptr;          // serial device
+    SelectAllLineEdit* Text1_ = nullptr;   // COM settings
+    QCheckBox* Check4_ = nullptr;          // debug
+    QCheckBox* Check2_ = nullptr;          // protocol version 2
+    SelectAllLineEdit* Text2_ = nullptr;   // primary address
+    SelectAllLineEdit* Text7_ = nullptr;   // primary port
+    SelectAllLineEdit* Text3_ = nullptr;   // primary password
+    QCheckBox* Check3_ = nullptr;          // separate e-mail server
+    SelectAllLineEdit* Text8_ = nullptr;   // e-mail address
+    SelectAllLineEdit* Text9_ = nullptr;   // e-mail port
+    SelectAllLineEdit* Text6_ = nullptr;   // e-mail password
+    StatusEditor* statusEditor_ = nullptr;
+    SelectAllLineEdit* Text5_ = nullptr;  // status timeout
+    QPushButton* Command3_ = nullptr;     // Defaults
+    QPushButton* Command1_ = nullptr;     // OK
+    QPushButton* Command2_ = nullptr;     // Cancel
+};
+
+}  // namespace mvs

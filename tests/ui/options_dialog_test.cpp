@@ -1,0 +1,390 @@
+#include "ui/options_dialog.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+#include <cmath>
+#include <functional>
+#include <string>
+
+#include "fakes/param_name.h"
+#include "form2_fixture.h"
+
+namespace mvs {
+namespace {
+
+using test::keysInFileOrder;
+using test::typeInto;
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::Not;
+using ::testing::StartsWith;
+
+class Form2Test : public test::Form2Fixture {};
+
+TEST_F(Form2Test, ShowsTheRunningSettingsInAFixedCentredWindow) {
+    running.comPort = 4;
+    running.comSettings = "19200,e,7,1";
+    running.debugMode = true;
+    running.version2 = false;
+    running.serverIP = {"10.0.0.1", "10.0.0.2"};
+    running.serverPort = {4000, 4001};
+    running.serverPassword = {"pw", "mail"};
+    running.separateEmail = true;
+    running.statusTimeout = 45;
+    running.statusText[3] = "Caf\xE9";  // one byte in the settings' code page
+    running.statusHigh[3] = true;
+    open();
+
+    EXPECT_EQ(dialog->windowTitle(), "Options");
+    EXPECT_EQ(field("Text16")->text(), "4");
+    EXPECT_EQ(field("Text1")->text(), "19200,e,7,1");
+    EXPECT_EQ(field("Text2")->text(), "10.0.0.1");
+    EXPECT_EQ(field("Text7")->text(), "4000");
+    EXPECT_EQ(field("Text3")->text(), "pw");
+    EXPECT_EQ(field("Text3")->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(field("Text8")->text(), "10.0.0.2");
+    EXPECT_EQ(field("Text9")->text(), "4001");
+    EXPECT_EQ(field("Text6")->text(), "mail");
+    EXPECT_EQ(field("Text5")->text(), "45");
+    EXPECT_TRUE(control<QCheckBox>("Check4")->isChecked());
+    EXPECT_FALSE(control<QCheckBox>("Check2")->isChecked());
+    EXPECT_TRUE(control<QCheckBox>("Check3")->isChecked());
+    EXPECT_EQ(control<QLabel>("Label5_2")->text(), "3");
+    EXPECT_EQ(field("Text4_2")->text(), QString::fromUtf8("Café"));
+    EXPECT_TRUE(control<QCheckBox>("Check1_2")->isChecked());
+    EXPECT_FALSE(control<QCheckBox>("Check1_0")->isChecked());
+    EXPECT_FALSE(dialog->settingsOK());
+
+    EXPECT_EQ(field("Text16")->maxLength(), 3);
+    EXPECT_EQ(field("Text1")->maxLength(), 15);
+    EXPECT_EQ(field("Text2")->maxLength(), 255);
+    EXPECT_EQ(field("Text7")->maxLength(), 5);
+    EXPECT_EQ(field("Text3")->maxLength(), 10);
+    EXPECT_EQ(field("Text5")->maxLength(), 3);
+    EXPECT_EQ(field("Text4_0")->maxLength(), 32);
+
+    EXPECT_TRUE(control<QPushButton>("Command1")->isDefault());
+    EXPECT_TRUE(dialog->isModal());
+    EXPECT_EQ(dialog->minimumSize(), dialog->maximumSize());
+    // Twips to pixels at the screen's resolution: the window is 8895 twips wide.
+    const double dpi = dialog->screen()->logicalDotsPerInch();
+    EXPECT_EQ(dialog->width(), static_cast<int>(std::lround(8895 * dpi / 1440)));
+    EXPECT_EQ(field("Text4_1")->y() - field("Text4_0")->y(),
+              static_cast<int>(std::lround(360 * dpi / 1440)));
+    const QPoint centre = dialog->screen()->availableGeometry().center();
+    EXPECT_LE(std::abs(dialog->frameGeometry().center().x() - centre.x()), 1);
+    EXPECT_LE(std::abs(dialog->frameGeometry().center().y() - centre.y()), 1);
+}
+
+TEST_F(Form2Test, OkWithoutChangesRewritesEveryKeyInOrder) {
+    open();
+    // Without a file the keys group under their sections in the order they are first written.
+    std::filesystem::remove(file);
+    clickOk();
+
+    EXPECT_TRUE(dialog->settingsOK());
+    EXPECT_TRUE(dialog->savedToFile());
+    EXPECT_FALSE(dialog->isVisible());
+    const auto keys = keysInFileOrder(fileText());
+    ASSERT_EQ(keys.size(), 12U + 420U);
+    EXPECT_THAT(std::vector(keys.begin(), keys.begin() + 12),
+                ElementsAre("COM/Port", "COM/Debug", "COM/Settings", "COM/Version2",
+                            "Server/IP Address", "Server/TCP Port", "Server/Password",
+                            "Server/SeparateEmail", "Server2/IP Address", "Server2/TCP Port",
+                            "Server2/Password", "Status/Timeout"));
+    EXPECT_EQ(keys[12], "Messages/Status1");
+    EXPECT_EQ(keys[13], "Messages/Emgc1");
+    EXPECT_EQ(keys.back(), "Messages/Emgc226");
+    EXPECT_THAT(keys, Not(Contains("COM/Device")));
+    EXPECT_THAT(keys, Not(Contains("Messages/Status208")));
+    EXPECT_THAT(keys, Not(Contains("Messages/Emgc223")));
+    EXPECT_EQ(loadSettings(store, key), running);
+}
+
+TEST_F(Form2Test, BlankPrimaryPasswordBeepsAndFocusesItWithoutSaving) {
+    const std::string before = fileText();
+    open();
+    typeInto(field("Text3"), "   ");
+    clickOk();
+
+    EXPECT_THAT(beeps, ElementsAre(Beep::Exclamation));
+    EXPECT_THAT(infos, IsEmpty());
+    EXPECT_EQ(QApplication::focusWidget(), field("Text3"));
+    EXPECT_EQ(field("Text3")->selectedText(), "   ");
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_FALSE(dialog->settingsOK());
+    EXPECT_EQ(fileText(), before);
+    EXPECT_EQ(running.serverPassword[0], "secret");
+}
+
+struct BadNumberCase {
+    std::string name;
+    const char* field;
+    const char* typed;
+    const char* message;
+};
+
+class BadNumberTest : public test::Form2Fixture,
+                      public ::testing::WithParamInterface<BadNumberCase> {};
+
+TEST_P(BadNumberTest, ToldInTheInformationDialogThenFieldSelected) {
+    const std::string before = fileText();
+    const Settings runningBefore = running;
+    open();
+    QLineEdit* edit = field(GetParam().field);
+    typeInto(edit, QString::fromLatin1(GetParam().typed));
+    field("Text2")->setFocus();
+    QTest::keyClick(field("Text2"), Qt::Key_Return);  // Enter presses the default button
+
+    ASSERT_EQ(infos.size(), 1U);
+    EXPECT_EQ(infos[0].message, GetParam().message);
+    EXPECT_TRUE(infos[0].beep);
+    EXPECT_EQ(infos[0].owner, dialog.get());
+    EXPECT_EQ(QApplication::focusWidget(), edit);
+    EXPECT_EQ(edit->selectedText(), QString::fromLatin1(GetParam().typed));
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(fileText(), before);
+    EXPECT_EQ(running, runningBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, BadNumberTest,
+    ::testing::Values(
+        BadNumberCase{"PrimaryPortAboveTop", "Text7", "65536", "Invalid Port Number Entered"},
+        BadNumberCase{"PrimaryPortText", "Text7", "abc", "Invalid Port Number Entered"},
+        BadNumberCase{"EmailPortBlankWhileUnused", "Text9", "", "Invalid Port Number Entered"},
+        BadNumberCase{"ComPortAboveTop", "Text16", "256", "Invalid COM Port Number Entered"},
+        BadNumberCase{"TimeoutNegative", "Text5", "-1", "Invalid Timeout Entered"}),
+    test::ParamName{});
+
+TEST_F(Form2Test, TimeoutTypedWithAHalfIsSavedRounded) {
+    open();
+    typeInto(field("Text5"), "2.5");
+    typeInto(field("Text16"), "255");
+    clickOk();
+
+    ASSERT_TRUE(dialog->settingsOK());
+    EXPECT_EQ(running.statusTimeout, 2);
+    EXPECT_EQ(running.comPort, 255);
+    const Settings reloaded = loadSettings(store, key);
+    EXPECT_EQ(reloaded.statusTimeout, 2);
+    EXPECT_EQ(reloaded.comPort, 255);
+    EXPECT_THAT(fileText(), HasSubstr("Timeout=2\r\n"));
+}
+
+TEST_F(Form2Test, EmailServerMustDifferFromThePrimary) {
+    open();
+    QTest::mouseClick(control<QCheckBox>("Check3"), Qt::LeftButton);
+    typeInto(field("Text8"), field("Text2")->text());
+    typeInto(field("Text9"), field("Text7")->text());
+    typeInto(field("Text6"), "secret");
+    QTest::keyClick(field("Text6"), Qt::Key_Return);
+
+    ASSERT_EQ(infos.size(), 1U);
+    EXPECT_EQ(infos[0].message, "Email Zantor must be different from primary Zantor");
+    EXPECT_TRUE(infos[0].beep);
+    EXPECT_EQ(QApplication::focusWidget(), field("Text6")) << "the focus stays where it was";
+    EXPECT_FALSE(dialog->settingsOK());
+
+    typeInto(field("Text6"), "secreT");
+    QTest::keyClick(field("Text6"), Qt::Key_Return);
+    EXPECT_EQ(infos.size(), 1U);
+    ASSERT_TRUE(dialog->settingsOK());
+    const Settings reloaded = loadSettings(store, key);
+    EXPECT_TRUE(reloaded.separateEmail);
+    EXPECT_EQ(reloaded.serverPassword[1], "secreT");
+}
+
+TEST_F(Form2Test, PasswordsAreStoredEncipheredAndTextsAsTyped) {
+    open();
+    typeInto(field("Text3"), "new pw ");
+    typeInto(field("Text2"), " host ");
+    clickOk();
+
+    ASSERT_TRUE(dialog->settingsOK());
+    EXPECT_EQ(running.serverPassword[0], "new pw ") << "used with its blank until the restart";
+    EXPECT_EQ(running.serverIP[0], " host ");
+    EXPECT_THAT(fileText(), Not(HasSubstr("new pw")));
+    EXPECT_EQ(loadSettings(store, key).serverPassword[0], "new pw");
+}
+
+enum class CancelWay : std::uint8_t { CancelButton, EscapeKey, CloseBox };
+
+struct CancelCase {
+    std::string name;
+    CancelWay way;
+};
+
+class CancelTest : public test::Form2Fixture, public ::testing::WithParamInterface<CancelCase> {};
+
+TEST_P(CancelTest, EditsOnSeveralPagesLeaveFileAndSettingsAlone) {
+    const std::string before = fileText();
+    const Settings runningBefore = running;
+    open();
+    typeInto(field("Text2"), "elsewhere");
+    typeInto(field("Text4_0"), "Edited one");
+    control<QScrollBar>("VScroll1")->setValue(7);
+    typeInto(field("Text4_3"), "Edited 74");
+    QTest::mouseClick(control<QPushButton>("Command3"), Qt::LeftButton);
+
+    switch (GetParam().way) {
+        case CancelWay::CancelButton:
+            QTest::mouseClick(control<QPushButton>("Command2"), Qt::LeftButton);
+            break;
+        case CancelWay::EscapeKey:
+            QTest::keyClick(field("Text4_3"), Qt::Key_Escape);
+            break;
+        case CancelWay::CloseBox:
+            dialog->close();
+            break;
+    }
+
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_FALSE(dialog->settingsOK());
+    EXPECT_EQ(fileText(), before);
+    EXPECT_EQ(running, runningBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, CancelTest,
+                         ::testing::Values(CancelCase{"CancelButton", CancelWay::CancelButton},
+                                           CancelCase{"EscapeKey", CancelWay::EscapeKey},
+                                           CancelCase{"CloseBox", CancelWay::CloseBox}),
+                         test::ParamName{});
+
+TEST_F(Form2Test, DefaultsPutsThreeValuesAndEnablesCheck2Only) {
+    const std::string before = fileText();
+    open();
+    typeInto(field("Text7"), "1");
+    typeInto(field("Text1"), "1200,n,8,1");
+    typeInto(field("Text5"), "5");
+    typeInto(field("Text2"), "host");
+    typeInto(field("Text16"), "7");
+    typeInto(field("Text9"), "99");
+    auto* check2 = control<QCheckBox>("Check2");
+    check2->setChecked(false);
+    check2->setEnabled(false);
+
+    QTest::mouseClick(control<QPushButton>("Command3"), Qt::LeftButton);
+
+    EXPECT_EQ(field("Text7")->text(), "3607");
+    EXPECT_EQ(field("Text1")->text(), "9600,n,8,2");
+    EXPECT_EQ(field("Text5")->text(), "60");
+    EXPECT_EQ(field("Text2")->text(), "host");
+    EXPECT_EQ(field("Text16")->text(), "7");
+    EXPECT_EQ(field("Text9")->text(), "99");
+    EXPECT_TRUE(check2->isEnabled());
+    EXPECT_FALSE(check2->isChecked());
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(fileText(), before) << "nothing is saved before OK";
+}
+
+TEST_F(Form2Test, DeviceIsOfferedSavedAfterComSettingsAndShownAgain) {
+    devices = {{"/dev/ttyUSB0", ""}, {"/dev/serial/by-id/usb-FTDI_X-port0", "/dev/ttyUSB0"}};
+    open();
+    auto* combo = control<QComboBox>("Combo1");
+    ASSERT_EQ(combo->count(), 2);
+    EXPECT_EQ(combo->itemText(1), "/dev/serial/by-id/usb-FTDI_X-port0");
+    EXPECT_EQ(combo->currentText(), "") << "no device set: the port number's device";
+    EXPECT_EQ(combo->lineEdit()->placeholderText(), "/dev/ttyS0");
+    typeInto(field("Text16"), "3");
+    EXPECT_EQ(combo->lineEdit()->placeholderText(), "/dev/ttyS2");
+
+    combo->setFocus();
+    QTest::keyClick(combo, Qt::Key_Down);
+    QTest::keyClick(combo, Qt::Key_Down);
+    ASSERT_EQ(combo->currentText(), "/dev/serial/by-id/usb-FTDI_X-port0");
+    QTest::keyClick(combo->lineEdit(), Qt::Key_Return);  // Enter in the list presses OK too
+
+    ASSERT_TRUE(dialog->settingsOK());
+    EXPECT_EQ(running.comDevice, "/dev/serial/by-id/usb-FTDI_X-port0");
+    std::vector<std::string> comKeys;
+    for (const std::string& k : keysInFileOrder(fileText())) {
+        if (k.starts_with("COM/")) {
+            comKeys.push_back(k);
+        }
+    }
+    EXPECT_THAT(comKeys,
+                ElementsAre("COM/Port", "COM/Debug", "COM/Settings", "COM/Device", "COM/Version2"));
+
+    reopenFromFile();
+    combo = control<QComboBox>("Combo1");
+    EXPECT_EQ(combo->currentText(), "/dev/serial/by-id/usb-FTDI_X-port0");
+    typeInto(combo->lineEdit(), "");
+    clickOk();
+
+    ASSERT_TRUE(dialog->settingsOK());
+    EXPECT_THAT(fileText(), HasSubstr("Device=\r\n")) << "an existing key is cleared, not kept";
+    EXPECT_EQ(loadSettings(store, key).comDevice, "");
+    EXPECT_EQ(serialDevicePath(loadSettings(store, key)), "/dev/ttyS2");
+}
+
+TEST_F(Form2Test, FieldsSelectAllOnKeyboardOrProgramFocusButNotOnClick) {
+    open();
+    for (const char* name : {"Text7", "Text4_0", "Text9"}) {
+        SCOPED_TRACE(name);
+        QLineEdit* edit = field(name);
+        const QString text = edit->text();
+        ASSERT_FALSE(text.isEmpty());
+
+        // A click first: the caret goes where the click put it, nothing is selected.
+        field("Text1")->setFocus();
+        QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(2, edit->height() / 2));
+        ASSERT_EQ(QApplication::focusWidget(), edit);
+        EXPECT_FALSE(edit->hasSelectedText());
+        EXPECT_EQ(edit->cursorPosition(), 0);
+
+        // Tab from the field before it.
+        field("Text1")->setFocus();
+        edit->previousInFocusChain()->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), edit);
+        EXPECT_EQ(edit->selectedText(), text);
+
+        // Focus given by the program.
+        field("Text1")->setFocus();
+        edit->deselect();
+        edit->setFocus();
+        EXPECT_EQ(edit->selectedText(), text);
+    }
+}
+
+TEST_F(Form2Test, FailedSaveKeepsTheEditForThisRunAndTellsTheOperator) {
+    SettingsStore missingFolder(dir / "missing" / "mvSource.ini", log);
+    dialogStore = &missingFolder;
+    QString captionWhileSaving;
+    bool busyWhileSaving = false;
+    log.onLine = [&](const std::string&) {
+        captionWhileSaving = dialog->windowTitle();
+        const QCursor* cursor = QApplication::overrideCursor();
+        busyWhileSaving = cursor != nullptr && cursor->shape() == Qt::WaitCursor;
+    };
+    open();
+    typeInto(field("Text2"), "10.1.1.1");
+    clickOk();
+
+    EXPECT_THAT(log.lines, Contains(StartsWith("<ERROR> WriteSetting (")));
+    EXPECT_EQ(captionWhileSaving, "Updating...");
+    EXPECT_TRUE(busyWhileSaving);
+    ASSERT_EQ(infos.size(), 1U);
+    EXPECT_EQ(infos[0].message, kSettingsNotSavedText);
+    EXPECT_EQ(infos[0].owner, dialog.get());
+    EXPECT_TRUE(dialog->settingsOK()) << "the edit is in use: the caller restarts with it";
+    EXPECT_FALSE(dialog->savedToFile());
+    EXPECT_EQ(running.serverIP[0], "10.1.1.1");
+    EXPECT_EQ(dialog->windowTitle(), "Options");
+    EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
+}
+
+}  // namespace
+}  // namespace mvs
