@@ -23,7 +23,7 @@ private:
     std::chrono::milliseconds since_{0};
 };
 
-class CountingHost : public RadioHost {
+class CountingHost : public RadioHost, public LogSink {
 public:
     void addText1(const std::string& text) override { logBytes += text.size(); }
     void InputString(const Bytes& message, bool /*toEmail*/) override {
@@ -90,7 +90,7 @@ void BM_ProcessDataRealisticMix(benchmark::State& state) {
     SteppingClock clock;
     CountingHost host;
     CountingResponses responses;
-    RadioParser parser(settings, clock, host, responses);
+    RadioParser parser(settings, clock, host, host, responses);
     for (auto _ : state) {
         for (const auto& poll : polls) {
             parser.ProcessData(poll);
@@ -120,7 +120,7 @@ void BM_StatusFramesFromManyUnits(benchmark::State& state) {
     SteppingClock clock;
     CountingHost host;
     CountingResponses responses;
-    RadioParser parser(settings, clock, host, responses);
+    RadioParser parser(settings, clock, host, host, responses);
     std::size_t next = 0;
     for (auto _ : state) {
         parser.ProcessData(frames[next]);

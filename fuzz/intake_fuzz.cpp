@@ -168,7 +168,7 @@ private:
     test::RecordingRadioHost host_;
     test::FakeSerialPort port_;
     test::FakeTimer timer3_;
-    CommandStack stack_{settings_, clock_, host_, port_, timer3_};
+    CommandStack stack_{settings_, clock_, host_, host_, port_, timer3_};
 };
 
 }  // namespace

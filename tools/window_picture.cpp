@@ -32,8 +32,9 @@ int main(int argc, char** argv) {
              "2010/01/07 17:43:21 <RX> Radio - ACK",
              "2010/01/07 17:43:40 <RX> Radio (100,1000) - GPS",
          }) {
-        form.appendLogLine(line);
+        form.logLine(line);
     }
+    form.flushLog();
     form.setPanelText(mvs::Panel::Net, "Connected to Zantor ");
     form.setPanelVisible(mvs::Panel::Net2, false);
     form.setPanelText(mvs::Panel::Com, "COM 1 (9600,n,8,2) ");

@@ -11,24 +11,28 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <variant>
 #include <vector>
 
 #include "core/gateway.h"
+#include "core/log/event_log.h"
 #include "core/settings/settings.h"
 #include "core/settings/settings_store.h"
 #include "launch/commands.h"
-#include "runtime/gateway_runtime.h"
+#include "qt/console_log.h"
 #include "qt/stop_signals.h"
+#include "qt/system_clock.h"
+#include "runtime/gateway_runtime.h"
 #include "ui/about_box.h"
 #include "ui/attention.h"
+#include "ui/first_run.h"
+#include "ui/info_dialog.h"
 #include "ui/main_window.h"
 #include "ui/options_dialog.h"
 #include "ui/options_dialog_controls.h"
-#include "ui/first_run.h"
-#include "ui/info_dialog.h"
 
 namespace mvs {
 namespace {
@@ -91,14 +95,19 @@ int runWindow(const GatewayStart& start, int argc, char** argv) {
     // The program ends with the main window's unload steps, not with the last window closed.
     QApplication::setQuitOnLastWindowClosed(false);
 
+    SystemClock clock;
+    // The log exists before the settings load: a line written while they load loads the
+    // window, and an error line shows in a dialog.
+    EventLog log(clock);
     Form1 form;
+    log.addSink(form);
+    log.setAttention(&form);
+    std::optional<ConsoleLog> console;
     if (start.commandLine.logStdout) {
-        form.setLogOutput(stdout);
+        log.addSink(console.emplace(stdout));
     }
-    // Until the engine runs, the window is the log: a line written while the settings load
-    // loads the window, and an error line shows in a dialog.
-    SettingsStore store(start.settingsPath, form);
-    GatewayRuntime runtime(Settings::defaults(), form);
+    SettingsStore store(start.settingsPath, log);
+    GatewayRuntime runtime(Settings::defaults(), clock, log, form);
     Gateway& gateway = runtime.gateway();
     form.attach(&gateway, &store);
     QObject::connect(&form, &Form1::unloaded, &app, &QCoreApplication::quit, Qt::QueuedConnection);
@@ -135,6 +144,12 @@ int runWindow(const GatewayStart& start, int argc, char** argv) {
     }
     form.endSession();
     form.attach(nullptr, nullptr);
+    // What the log still holds goes nowhere once the run is over.
+    log.setAttention(nullptr);
+    log.removeSink(form);
+    if (console) {
+        log.removeSink(*console);
+    }
     return status;
 }
 

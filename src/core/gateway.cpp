@@ -1,16 +1,9 @@
 #include "core/gateway.h"
 
-#include <string_view>
 #include <utility>
-
-#include "core/text/log_text.h"
 
 namespace mvs {
 namespace {
-
-bool startsWith(std::string_view text, std::string_view prefix) {
-    return text.substr(0, prefix.size()) == prefix;
-}
 
 /// Clears a flag when the scope ends, however it ends.
 class FlagScope {
@@ -36,14 +29,15 @@ bool startupTestPasses(const Settings& settings) {
 Gateway::Gateway(Settings settings, GatewayParts parts)
     : settings_(std::move(settings)),
       clock_(parts.clock),
+      log_(parts.log),
       view_(parts.view),
       serial_(parts.serial),
       timer1_(parts.timer1),
       timer5_(parts.timer5),
-      stack_(settings_, clock_, *this, serial_, parts.timer3),
-      parser_(settings_, clock_, *this, stack_),
-      links_{ServerLink(kPrimaryConnection, *parts.sockets[0], *parts.timer2[0], *this),
-             ServerLink(kEmailConnection, *parts.sockets[1], *parts.timer2[1], *this)} {
+      stack_(settings_, clock_, *this, log_, serial_, parts.timer3),
+      parser_(settings_, clock_, *this, log_, stack_),
+      links_{ServerLink(kPrimaryConnection, *parts.sockets[0], *parts.timer2[0], *this, log_),
+             ServerLink(kEmailConnection, *parts.sockets[1], *parts.timer2[1], *this, log_)} {
     timer1_.setEnabled(false);
     timer1_.setInterval(kPollInterval);
     timer5_.setEnabled(false);
@@ -57,7 +51,7 @@ Gateway::Gateway(Settings settings, GatewayParts parts)
 
 void Gateway::load() {
     timer1_.setEnabled(true);
-    addText1("<START> Waiting for data...");
+    log_.addText1("<START> Waiting for data...");
 }
 
 void Gateway::Init() {
@@ -105,10 +99,10 @@ void Gateway::tryPort() {
     try {
         serial_.CommOpen(serialDevicePath(settings_), settings_.comSettings);
     } catch (const SerialError& error) {
-        addText1("<ERROR> Could not open COM port " + portName());
+        log_.addText1("<ERROR> Could not open COM port " + portName());
         // On Linux the reason (no such device, no permission, held by another program) is
         // what an installer needs to put it right.
-        addText1("<ERROR> tryPort (" + std::string(error.what()) + ")");
+        log_.addText1("<ERROR> tryPort (" + std::string(error.what()) + ")");
         portFailed();
         return;
     }
@@ -144,7 +138,7 @@ void Gateway::Timer1_Timer() {
             parser_.ProcessData(text);
         }
     } catch (const SerialError&) {
-        addText1("<ERROR> COM port may have been removed. Connection closed");
+        log_.addText1("<ERROR> COM port may have been removed. Connection closed");
         serial_.CommClose();
         portFailed();
     }
@@ -174,6 +168,9 @@ void Gateway::Timer5_Timer() {
     view_.restoreFromMinimized();
     if (!view_.isWarningOpen()) {
         view_.showWarning(kNoLinkWarningText);
+        if (!view_.isWarningOpen()) {
+            warningDismissed();
+        }
     }
 }
 
@@ -204,20 +201,6 @@ void Gateway::onClose(int index) {
 
 void Gateway::onError(int index, int number, const std::string& description) {
     linkAt(index).wsZantor_Error(number, description);
-}
-
-void Gateway::addText1(const std::string& text) {
-    if (startsWith(text, "<ERROR>")) {
-        if (!view_.isWarningOpen()) {
-            view_.beep(Beep::Information);
-        }
-        view_.errorLogged(text);
-    } else if (startsWith(text, "<WARNING>")) {
-        if (!view_.isWarningOpen()) {
-            view_.beep(Beep::Exclamation);
-        }
-    }
-    view_.appendLogLine(logTimeStamp(clock_.wallNow()) + " " + text);
 }
 
 void Gateway::InputString(const Bytes& sourceMessage, bool toEmail) {

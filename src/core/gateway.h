@@ -1,25 +1,27 @@
 #pragma once
 // The engine: the radio parser, the command stack, the two server links and the serial port,
 // joined as one gateway. It owns everything the window and the headless service share (start-up
-// test, log stamps and beeps, the warning counters, the port opening and polling, shutdown), and
-// is driven by calls: timer ticks, socket events, and the view's few events.
+// test, the warning counters, the port opening and polling, shutdown), and
+// is driven by calls: timer ticks, socket events, and the view's few events. It logs through the
+// event log it is given, which exists before it (the settings load logs too).
 
 #include <array>
 #include <string>
 
-#include "core/stack/command_stack.h"
 #include "core/gateway_view.h"
-#include "core/server/link_warning.h"
 #include "core/ports.h"
 #include "core/radio/radio_parser.h"
+#include "core/server/link_warning.h"
 #include "core/server/server_link.h"
 #include "core/settings/settings.h"
+#include "core/stack/command_stack.h"
 
 namespace mvs {
 
 /// What the engine drives. Everything here must outlive the engine.
 struct GatewayParts {
     const Clock& clock;
+    LogSink& log;
     GatewayView& view;
     SerialPort& serial;
     std::array<Socket*, kConnectionCount> sockets;
@@ -69,8 +71,7 @@ public:
     /// The operator dismissed the no-connection warning (or the service did so at once).
     void warningDismissed();
 
-    // LogSink, RadioHost and ServerLinkHost.
-    void addText1(const std::string& text) override;
+    // RadioHost and ServerLinkHost.
     void InputString(const Bytes& sourceMessage, bool toEmail) override;
     void beep(Beep kind) override;
     void setPanelText(Panel panel, const std::string& text) override;
@@ -96,6 +97,7 @@ private:
 
     Settings settings_;
     const Clock& clock_;
+    LogSink& log_;
     GatewayView& view_;
     SerialPort& serial_;
     Timer& timer1_;

@@ -115,8 +115,9 @@ public:
 };
 
 /// What the radio parser and the command stack need from the gateway around them.
-class RadioHost : public LogSink {
+class RadioHost {
 public:
+    virtual ~RadioHost() = default;
     /// Hands one source message (fleet, unit id, type, data) to the server link.
     virtual void InputString(const Bytes& sourceMessage, bool toEmail) = 0;
     virtual void beep(Beep kind) = 0;

@@ -1,42 +1,31 @@
 #pragma once
-// The headless service's view: each log line to standard output as the log list would show it,
-// one line per event, flushed at once; no dialogs, no sounds.
+// The headless service's view: no window, no dialogs, no sounds. The no-connection warning
+// becomes a log line, and with nobody to click it away it counts as dismissed at once.
 
-#include <cstdio>
-#include <functional>
 #include <string>
 
 #include "core/gateway_view.h"
+#include "core/ports.h"
 
 namespace mvs {
 
-class ConsoleView : public GatewayView {
+class ConsoleView final : public GatewayView {
 public:
-    /// `dismissWarning` is called when the warning has been shown: a service has nobody to
-    /// click OK, so the warning counts as dismissed at once.
-    ConsoleView(std::FILE* out, std::function<void()> dismissWarning)
-        : out_(out), dismissWarning_(std::move(dismissWarning)) {}
+    /// `log` must outlive the view.
+    explicit ConsoleView(LogSink& log) : log_(log) {}
 
-    void appendLogLine(const std::string& line) override;
-    void errorLogged(const std::string& /*text*/) override {}
+    [[nodiscard]] bool isWarningOpen() const override { return false; }
     void beep(Beep /*kind*/) override {}
+    bool showFirstError(const std::string& /*text*/) override { return false; }
     void setPanelText(Panel /*panel*/, const std::string& /*text*/) override {}
     void setPanelVisible(Panel /*panel*/, bool /*visible*/) override {}
     void setAlarm(bool /*alarm*/) override {}
-    [[nodiscard]] bool isWarningOpen() const override { return false; }
-    void showWarning(const std::string& message) override;
+    void showWarning(const std::string& message) override { log_.addText1("<WARNING> " + message); }
     void closeWarning() override {}
     void restoreFromMinimized() override {}
 
-    /// Set once the engine exists, so the warning can be written as a log line.
-    void setLogger(std::function<void(const std::string&)> addText1) {
-        addText1_ = std::move(addText1);
-    }
-
 private:
-    std::FILE* out_;
-    std::function<void()> dismissWarning_;
-    std::function<void(const std::string&)> addText1_;
+    LogSink& log_;
 };
 
 }  // namespace mvs

@@ -4,57 +4,47 @@
 #include <QCoreApplication>
 #include <cstdio>
 #include <exception>
-#include <functional>
 #include <iostream>
 #include <string>
 #include <variant>
 #include <vector>
 
 #include "core/gateway.h"
-#include "core/text/log_text.h"
+#include "core/log/event_log.h"
 #include "core/settings/settings.h"
 #include "core/settings/settings_store.h"
 #include "headless/console_view.h"
 #include "launch/commands.h"
-#include "runtime/gateway_runtime.h"
+#include "qt/console_log.h"
 #include "qt/stop_signals.h"
 #include "qt/system_clock.h"
+#include "runtime/gateway_runtime.h"
 
 namespace mvs {
 namespace {
 
-/// Log lines written before the engine exists (settings that fail to load) look like the
-/// engine's own.
-class StampedStdoutLog : public LogSink {
-public:
-    explicit StampedStdoutLog(const Clock& clock) : clock_(clock) {}
-    void addText1(const std::string& text) override {
-        ConsoleView(stdout, {}).appendLogLine(logTimeStamp(clock_.wallNow()) + " " + text);
-    }
-
-private:
-    const Clock& clock_;
-};
-
 int runHeadless(const GatewayStart& start, int argc, char** argv) {
     // The stop signals are blocked before any thread exists, so that every thread inherits it.
     StopSignals::blockStopSignals();
+    QCoreApplication app(argc, argv);
     SystemClock clock;
-    StampedStdoutLog startLog(clock);
-    SettingsStore store(start.settingsPath, startLog);
+    // The log exists before the settings load, which may log errors of their own.
+    EventLog log(clock);
+    ConsoleLog console(stdout);
+    log.addSink(console);
+    ConsoleView view(log);
+    log.setAttention(&view);
+
+    SettingsStore store(start.settingsPath, log);
     const Settings settings = loadSettings(store, start.key);
     if (!startupTestPasses(settings)) {
+        console.flush();
         complain(missingPasswordText(settings, start.settingsPath));
         return kExitConfiguration;
     }
 
-    QCoreApplication app(argc, argv);
-    std::function<void()> dismissWarning;
-    ConsoleView view(stdout, [&dismissWarning] { dismissWarning(); });
-    GatewayRuntime runtime(settings, view);
+    GatewayRuntime runtime(settings, clock, log, view);
     Gateway& gateway = runtime.gateway();
-    dismissWarning = [&gateway] { gateway.warningDismissed(); };
-    view.setLogger([&gateway](const std::string& text) { gateway.addText1(text); });
     const StopSignals stop([&gateway](int /*signal*/) {
         gateway.unload();
         QCoreApplication::quit();

@@ -15,15 +15,15 @@
 #include <string>
 #include <system_error>
 
-#include "launch/command_line.h"
+#include "core/log/log_text.h"
 #include "core/text/console_text.h"
-#include "core/text/log_text.h"
-#include "posix/unique_fd.h"
 #include "launch/child_process.h"
+#include "launch/command_line.h"
 #include "launch/commands.h"
 #include "launch/demo_setup.h"
 #include "launch/line_splitter.h"
 #include "launch/temp_folder.h"
+#include "posix/unique_fd.h"
 
 namespace mvs {
 namespace {

@@ -16,8 +16,10 @@ SocketEvents eventsOf(Gateway& gateway, int index) {
 
 }  // namespace
 
-GatewayRuntime::GatewayRuntime(const Settings& settings, GatewayView& view)
-    : gateway_(std::make_unique<Gateway>(settings, GatewayParts{clock_,
+GatewayRuntime::GatewayRuntime(const Settings& settings, const Clock& clock, LogSink& log,
+                               GatewayView& view)
+    : gateway_(std::make_unique<Gateway>(settings, GatewayParts{clock,
+                                                                log,
                                                                 view,
                                                                 serial_,
                                                                 {&primary_, &email_},

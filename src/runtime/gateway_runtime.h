@@ -9,15 +9,15 @@
 #include "core/settings/settings.h"
 #include "qt/qt_socket.h"
 #include "qt/qt_timer.h"
-#include "qt/system_clock.h"
 #include "serial/ser_comm.h"
 
 namespace mvs {
 
 class GatewayRuntime {
 public:
-    /// Builds the engine on `view`, which must outlive the runtime. Nothing runs until start().
-    GatewayRuntime(const Settings& settings, GatewayView& view);
+    /// Builds the engine on `log` and `view`, which must outlive the runtime, as must `clock`.
+    /// Nothing runs until start().
+    GatewayRuntime(const Settings& settings, const Clock& clock, LogSink& log, GatewayView& view);
     GatewayRuntime(const GatewayRuntime&) = delete;
     GatewayRuntime& operator=(const GatewayRuntime&) = delete;
     GatewayRuntime(GatewayRuntime&&) = delete;
@@ -28,10 +28,8 @@ public:
     /// port opens.
     void start();
     [[nodiscard]] Gateway& gateway() { return *gateway_; }
-    [[nodiscard]] const Clock& clock() const { return clock_; }
 
 private:
-    SystemClock clock_;
     serCOMM serial_;
     QtSocket primary_;
     QtSocket email_;

@@ -3,6 +3,7 @@
 #include <QFocusEvent>
 #include <QPalette>
 #include <QScrollBar>
+#include <algorithm>
 #include <memory>
 
 namespace mvs {
@@ -30,21 +31,30 @@ void LogList::setTopRow(int row) {
     verticalScrollBar()->setValue(row);
 }
 
-void LogList::addLine(const QString& line) {
-    addItem(line);
-    if (count() > kMaxLines) {
-        if (selectedRow() == 0) {
-            setCurrentRow(1);
-        }
+void LogList::addLines(const QStringList& lines) {
+    if (lines.isEmpty()) {
+        return;
+    }
+    // The view follows new lines unless the operator reads an older one: a line is selected,
+    // the list has the focus, and the selected line is not the newest.
+    const int selected = selectedRow();
+    const bool follow = selected < 0 || listFocusLost_ || selected == count() - 1;
+    addItems(lines);
+    const int excess = count() - kMaxLines;
+    if (excess > 0) {
         const int top = topRow();
-        const std::unique_ptr<QListWidgetItem> oldest(takeItem(0));
+        const bool selectionGoes = !follow && selected < excess;
+        model()->removeRows(0, excess);
+        if (selectionGoes) {
+            // The line being read went: the oldest line that stays takes its place.
+            setCurrentRow(0);
+        }
         // The lines in view stay where they were.
-        if (top > 0) {
-            setTopRow(top - 1);
+        if (!follow && top > 0) {
+            setTopRow(std::max(top - excess, 0));
         }
     }
-    const int selected = selectedRow();
-    if (selected < 0 || listFocusLost_ || selected == count() - 2) {
+    if (follow) {
         showNewest();
     }
     viewport()->update();

@@ -3,6 +3,7 @@
 // that follows new lines unless the operator is reading an older one.
 
 #include <QListWidget>
+#include <QStringList>
 #include <optional>
 
 namespace mvs {
@@ -16,7 +17,9 @@ public:
 
     /// Adds a line at the end; the oldest goes beyond 200 lines. The view follows the new line
     /// unless the list has the focus and a line other than the previous newest is selected.
-    void addLine(const QString& line);
+    void addLine(const QString& line) { addLines({line}); }
+    /// Adds lines at the end as addLine would one by one, with one update of the list.
+    void addLines(const QStringList& lines);
 
     /// Yellow on red while `alarm`, black on white otherwise; the colours are only written when
     /// they change.

@@ -6,11 +6,12 @@
 #include <QResizeEvent>
 #include <QScreen>
 #include <QStatusBar>
+#include <QStringList>
 #include <algorithm>
 #include <tuple>
 #include <utility>
+#include <vector>
 
-#include "core/text/console_text.h"
 #include "core/gateway.h"
 #include "core/settings/settings_store.h"
 #include "core/settings/window_placement.h"
@@ -66,7 +67,15 @@ Form1::Form1(Attention attention)
       HelpMenu_(QStringLiteral("&Help"), this),
       exitChoice_(QStringLiteral("E&xit"), this),
       optionsChoice_(QStringLiteral("&Options..."), this),
-      aboutChoice_(QStringLiteral("&About..."), this) {
+      aboutChoice_(QStringLiteral("&About..."), this),
+      listLines_([this](const std::vector<std::string>& lines) {
+          QStringList texts;
+          texts.reserve(static_cast<qsizetype>(lines.size()));
+          for (const std::string& line : lines) {
+              texts.push_back(widgetText(line));
+          }
+          List1_.addLines(texts);
+      }) {
     setWindowTitle(QStringLiteral("Marvane Source"));
     setObjectName(QStringLiteral("Form1"));
     setWindowIcon(QIcon(programLogo(64)));
@@ -325,25 +334,9 @@ void Form1::restoreFromMinimized() {
 
 // --- The log -------------------------------------------------------------------------------------
 
-void Form1::addText1(const std::string& text) {
-    ensureLoaded();
-    if (engine_ != nullptr) {
-        engine_->addText1(text);
-    }
-}
-
-void Form1::appendLogLine(const std::string& line) {
-    List1_.addLine(widgetText(line));
-    if (logOutput_ != nullptr) {
-        const std::string text = toConsoleText(line) + '\n';
-        std::fwrite(text.data(), 1, text.size(), logOutput_);
-        std::fflush(logOutput_);
-    }
-}
-
-void Form1::errorLogged(const std::string& text) {
+bool Form1::showFirstError(const std::string& text) {
     if (isVisible() || infoShown_) {
-        return;
+        return false;
     }
     // Set before the dialog shows: a second error while it is open only goes to the list.
     infoShown_ = true;
@@ -355,6 +348,7 @@ void Form1::errorLogged(const std::string& text) {
     info_->setWindowModality(Qt::ApplicationModal);
     connect(info_.get(), &QDialog::finished, this, [this] { infoClosed(); });
     info_->show();
+    return true;
 }
 
 void Form1::infoClosed() {

@@ -1,7 +1,7 @@
 #pragma once
 // Form1, the main window: the event log, the status bar with the link panels, the menus, and
-// the close request. It is the engine's view, and the log that settings errors go to before the
-// engine runs: the first line written loads the window.
+// the close request. It is the engine's view and one of the event log's sinks: the first line
+// logged loads the window, even while the settings are still being read.
 
 #include <QAction>
 #include <QLabel>
@@ -10,13 +10,14 @@
 #include <QPushButton>
 #include <array>
 #include <cstdint>
-#include <cstdio>
 #include <functional>
 #include <memory>
 
 #include "core/gateway_view.h"
+#include "core/log/event_log.h"
 #include "core/ports.h"
 #include "core/settings/settings.h"
+#include "qt/batched_log_sink.h"
 #include "ui/attention.h"
 #include "ui/log_list.h"
 
@@ -31,7 +32,7 @@ class frmWarning;
 /// whether they mean it.
 enum class CloseReason : std::uint8_t { Operator, Program, SessionEnd };
 
-class Form1 final : public QMainWindow, public GatewayView, public LogSink {
+class Form1 final : public QMainWindow, public GatewayView, public LogLineSink {
     Q_OBJECT
 public:
     explicit Form1(Attention attention = Attention::system());
@@ -44,8 +45,6 @@ public:
     /// The engine the window drives and the settings file its placement lives in; both must
     /// outlive their use by the window (attach nothing before they go).
     void attach(Gateway* engine, SettingsStore* store);
-    /// Each log line is also written to `out` (standard output), as the console shows it.
-    void setLogOutput(std::FILE* out) { logOutput_ = out; }
     /// The View menu's Options item: shows the Options dialog and says whether it saved new
     /// settings, after which the links and the port restart. Without a handler the item is off.
     void setOptionsHandler(std::function<bool()> showOptions);
@@ -63,12 +62,14 @@ public:
     void endSession();
     [[nodiscard]] bool isUnloaded() const { return unloaded_; }
 
-    // The log before the engine runs.
-    void addText1(const std::string& text) override;
+    // LogLineSink: the lines of one event-loop turn reach the list together.
+    void logLine(const std::string& line) override { listLines_.logLine(line); }
+    /// Puts the lines logged so far into the list now.
+    void flushLog() { listLines_.flush(); }
 
-    // GatewayView.
-    void appendLogLine(const std::string& line) override;
-    void errorLogged(const std::string& text) override;
+    // GatewayView and its LogAttention.
+    void beforeLine() override { ensureLoaded(); }
+    bool showFirstError(const std::string& text) override;
     void beep(Beep kind) override;
     void setPanelText(Panel key, const std::string& text) override;
     void setPanelVisible(Panel key, bool visible) override;
@@ -113,7 +114,6 @@ private:
     Attention attention_;
     Gateway* engine_ = nullptr;
     SettingsStore* store_ = nullptr;
-    std::FILE* logOutput_ = nullptr;
     std::function<bool()> showOptions_;
 
     QMenu FileMenu_;
@@ -125,6 +125,8 @@ private:
     // The log's area holds the list: declared first, so that it goes last.
     std::unique_ptr<QWidget> logArea_;
     LogList List1_;
+    // After the list, which it fills: it goes first and puts its last lines in.
+    BatchedLogSink listLines_;
     std::array<QLabel, 4> panels_;
     QPushButton Command1_;
     QPushButton Command2_;

@@ -29,9 +29,9 @@
 #include <vector>
 
 #include "core/gateway.h"
-#include "core/server/packet.h"
 #include "core/radio/radio_parser.h"
 #include "core/radio/recent_status.h"
+#include "core/server/packet.h"
 #include "fakes/fake_scheduler.h"
 #include "fakes/gateway_rig.h"
 
@@ -56,9 +56,9 @@ constexpr std::string_view kSourcePrefix{"\0\0\0\0\0\0", 6};
 
 /// A week of log lines does not fit a test: the view counts the lines that matter and keeps the
 /// last few for a failure message.
-class SoakView final : public GatewayView {
+class SoakView final : public GatewayView, public LogLineSink {
 public:
-    void appendLogLine(const std::string& line) override {
+    void logLine(const std::string& line) override {
         ++lines;
         const std::string_view text = std::string_view(line).substr(20);
         // The links' story: the radio's many lines would crowd it out.
@@ -80,7 +80,7 @@ public:
             ++babbleDropped;
         }
     }
-    void errorLogged(const std::string& /*text*/) override {}
+    bool showFirstError(const std::string& /*text*/) override { return false; }
     void beep(Beep /*kind*/) override {}
     void setPanelText(Panel /*panel*/, const std::string& /*text*/) override {}
     void setPanelVisible(Panel /*panel*/, bool /*visible*/) override {}

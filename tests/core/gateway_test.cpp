@@ -180,20 +180,6 @@ TEST_F(GatewayTest, ALostPortIsReportedOnceAndTheServerHearsB) {
     EXPECT_THAT(socket0.sent, ElementsAre(frame("B")));
 }
 
-TEST_F(GatewayTest, ErrorAndWarningLinesBeepUnlessTheWarningIsOpen) {
-    start();
-    view.beeps.clear();
-    gateway->addText1("<ERROR>x");
-    gateway->addText1("<WARNING> y");
-    gateway->addText1("<error> lower case is text");
-    EXPECT_THAT(view.beeps, ElementsAre(Beep::Information, Beep::Exclamation));
-    view.warningOpen = true;
-    gateway->addText1("<ERROR> z");
-    gateway->addText1("<WARNING> z");
-    EXPECT_THAT(view.beeps, ElementsAre(Beep::Information, Beep::Exclamation));
-    EXPECT_THAT(view.errors, ElementsAre("<ERROR>x", "<ERROR> z"));
-}
-
 TEST_F(GatewayTest, TheWarningShowsAtTheSixthSilentTickAndStaysQuietOnceDismissed) {
     start();
     for (int tick = 1; tick <= 5; ++tick) {

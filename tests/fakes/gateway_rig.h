@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "core/gateway.h"
+#include "core/log/event_log.h"
 #include "core/server/packet.h"
 #include "fakes/fake_clock.h"
 #include "fakes/fake_serial_port.h"
@@ -11,19 +12,27 @@
 
 namespace mvs::test {
 
-/// The engine wired to fakes only: clock, serial port, both sockets and every timer. Nothing
-/// fires by itself; a test, a fuzz target or a FakeScheduler drives it.
+/// The engine wired to fakes only: clock, serial port, both sockets and every timer, with an
+/// event log of its own whose lines go to `lines`. Nothing fires by itself; a test, a fuzz
+/// target or a FakeScheduler drives it.
 class GatewayRig {
 public:
-    GatewayRig(const Settings& settings, GatewayView& view)
+    GatewayRig(const Settings& settings, GatewayView& view, LogLineSink& lines)
         : gateway(settings, GatewayParts{clock,
+                                         log,
                                          view,
                                          serial,
                                          {&sockets.at(0), &sockets.at(1)},
                                          timer1,
                                          {&timer2.at(0), &timer2.at(1)},
                                          timer3,
-                                         timer5}) {}
+                                         timer5}) {
+        log.addSink(lines);
+        log.setAttention(&view);
+    }
+    /// A view that also shows the log's lines.
+    template <class View>
+    GatewayRig(const Settings& settings, View& view) : GatewayRig(settings, view, view) {}
 
     /// Loads the main window's part and runs Init: the port opens, the first attempts are due.
     void start() {
@@ -58,6 +67,7 @@ public:
     FakeTimer& timer2At(int index) { return timer2.at(static_cast<std::size_t>(index)); }
 
     FakeClock clock;
+    EventLog log{clock};
     FakeSerialPort serial;
     std::array<FakeSocket, kConnectionCount> sockets;
     FakeTimer timer1;

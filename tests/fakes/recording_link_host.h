@@ -13,7 +13,7 @@ namespace mvs::test {
 /// Records everything a server link asks of the gateway, in order. `onCommand`, when set, runs
 /// inside commandFromServer (a test can make it throw or re-enter the link); `failBackground`
 /// stands for a collaborator that fails.
-class RecordingLinkHost : public ServerLinkHost {
+class RecordingLinkHost : public ServerLinkHost, public LogSink {
 public:
     [[nodiscard]] const Settings& settings() const override { return config; }
     [[nodiscard]] bool comDown() const override { return portDown; }

@@ -8,7 +8,7 @@
 namespace mvs::test {
 
 /// Records everything the radio side hands to the gateway, in order.
-class RecordingRadioHost : public RadioHost {
+class RecordingRadioHost : public RadioHost, public LogSink {
 public:
     struct Sent {
         Bytes message;

@@ -11,14 +11,15 @@ namespace mvs::test {
 
 /// Records what the engine shows; hooks let a test run handlers from inside a view call, as a
 /// modal dialog's nested event loop would.
-class RecordingView : public GatewayView {
+class RecordingView : public GatewayView, public LogLineSink {
 public:
-    void appendLogLine(const std::string& line) override { lines.push_back(line); }
-    void errorLogged(const std::string& text) override {
+    void logLine(const std::string& line) override { lines.push_back(line); }
+    bool showFirstError(const std::string& text) override {
         errors.push_back(text);
         if (onError) {
             onError();
         }
+        return false;
     }
     void beep(Beep kind) override { beeps.push_back(kind); }
     void setPanelText(Panel panel, const std::string& text) override {

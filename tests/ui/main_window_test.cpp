@@ -19,6 +19,7 @@
 #include "core/settings/profile.h"
 #include "core/settings/window_placement.h"
 #include "fakes/param_name.h"
+#include "qt/console_log.h"
 #include "qt/qt_timer.h"
 #include "ui/info_dialog.h"
 #include "ui/ui_harness.h"
@@ -215,7 +216,7 @@ TEST_F(Form1Test, ALogLineBeforeTheStartLoadsTheWindowFirst) {
     test::WindowFixture early;
     early.form.attach(early.gateway, &early.store);
     ASSERT_FALSE(early.form.isLoaded());
-    early.form.addText1("<ERROR> Main (Overflow)");
+    early.log.addText1("<ERROR> Main (Overflow)");
     EXPECT_TRUE(early.form.isLoaded());
     EXPECT_THAT(early.logTexts(),
                 ElementsAre("<START> Waiting for data...", "<ERROR> Main (Overflow)"));
@@ -225,7 +226,7 @@ TEST_F(Form1Test, ALogLineBeforeTheStartLoadsTheWindowFirst) {
 TEST_F(Form1Test, AnUnreadableSettingsFileIsReportedOnceThoughItLoadsTheWindow) {
     // The settings file's path is a folder: every read fails, the placement's reads too, which
     // run from inside the first failure's log line.
-    SettingsStore unreadable(dir.path(), form);
+    SettingsStore unreadable(dir.path(), log);
     form.attach(gateway, &unreadable);
     const Settings loaded = loadSettings(unreadable, PasswordKey::factoryDefault());
     form.attach(gateway, &store);
@@ -251,7 +252,7 @@ TEST_F(Form1Test, TheFirstErrorOfAHiddenWindowShowsOnceAndHoldsBackTheWindow) {
     EXPECT_THAT(logTexts(), Contains("<ERROR> tryPort (No such file or directory)"))
         << "the engine went on while the dialog is open";
 
-    form.addText1("<ERROR> another");
+    log.addText1("<ERROR> another");
     EXPECT_EQ(form.infoDialog(), info) << "later errors only go to the list";
 
     form.showAtStart();
@@ -265,7 +266,7 @@ TEST_F(Form1Test, TheFirstErrorOfAHiddenWindowShowsOnceAndHoldsBackTheWindow) {
 TEST_F(Form1Test, ErrorsOfAShownWindowOnlyGoToTheList) {
     start();
     form.show();
-    form.addText1("<ERROR> tryPort (x)");
+    log.addText1("<ERROR> tryPort (x)");
     EXPECT_EQ(form.infoDialog(), nullptr);
     EXPECT_FALSE(form.infoShown());
     EXPECT_EQ(logTexts().back(), "<ERROR> tryPort (x)");
@@ -275,35 +276,36 @@ TEST_F(Form1Test, ErrorAndWarningLinesBeepUnlessTheWarningIsOpen) {
     start();
     form.show();
     recorder.beeps.clear();
-    form.addText1("<ERROR> one");
-    form.addText1("<WARNING> two");
-    form.addText1("<error> not an error");
+    log.addText1("<ERROR> one");
+    log.addText1("<WARNING> two");
+    log.addText1("<error> not an error");
     EXPECT_THAT(recorder.beeps, ElementsAre(Beep::Information, Beep::Exclamation));
 
     form.showWarning("Could not connect to Zantor. Check Internet connection");
     recorder.beeps.clear();
-    form.addText1("<ERROR> three");
-    form.addText1("<WARNING> four");
+    log.addText1("<ERROR> three");
+    log.addText1("<WARNING> four");
     EXPECT_THAT(recorder.beeps, IsEmpty());
 }
 
 TEST_F(Form1Test, WithAnOutputEachLineIsAlsoWrittenAsTheConsoleShowsIt) {
     std::FILE* out = std::tmpfile();
     ASSERT_NE(out, nullptr);
-    form.setLogOutput(out);
+    ConsoleLog console(out);
+    log.addSink(console);
     start();
-    form.addText1("<RX> caf\xE9\x01");
+    log.addText1("<RX> caf\xE9\x01");
+    console.flush();
+    log.removeSink(console);
     std::rewind(out);
     std::string written(4096, '\0');
     written.resize(std::fread(written.data(), 1, written.size(), out));
     std::fclose(out);
-    form.setLogOutput(nullptr);
     EXPECT_THAT(written, ::testing::MatchesRegex("[0-9]{4}/[0-9]{2}/[0-9]{2} [0-9]{2}:[0-9]{2}:"
                                                  "[0-9]{2} <START> Waiting for data...\n.*"));
     EXPECT_THAT(written, ::testing::EndsWith(":00 <RX> caf\xC3\xA9\\x01\n"))
         << "Windows-1252 as UTF-8, control bytes escaped";
-    EXPECT_EQ(form.List1().item(form.List1().count() - 1)->text().mid(20),
-              QStringLiteral("<RX> caf\u00E9\\x01"));
+    EXPECT_EQ(logTexts().back(), "<RX> caf\xC3\xA9\\x01");
 }
 
 // --- The warning ----------------------------------------------------------------------------

@@ -98,8 +98,9 @@ public:
         rig.socketAt(index).sent.clear();
     }
 
-    /// The log's lines without their time stamps.
+    /// The log's lines without their time stamps, once the lines logged so far reached the list.
     [[nodiscard]] std::vector<std::string> logTexts() {
+        form.flushLog();
         std::vector<std::string> texts;
         const LogList& list = form.List1();
         for (int row = 0; row < list.count(); ++row) {
@@ -111,10 +112,12 @@ public:
     TempDir dir;
     AttentionRecorder recorder;
     Form1 form{recorder.attention()};
-    SettingsStore store{dir / "mvSource.ini", form};
     Settings settings = Settings::defaults();
-    /// The engine over fakes, with the window as its view; it runs nothing until start().
+    /// The engine over fakes, with the window as its view and its log's sink; it runs nothing
+    /// until start().
     GatewayRig rig{Settings::defaults(), form};
+    EventLog& log = rig.log;
+    SettingsStore store{dir / "mvSource.ini", log};
     FakeClock& clock = rig.clock;
     FakeSerialPort& serial = rig.serial;
     FakeSocket& socket0 = rig.socketAt(0);

@@ -7,8 +7,8 @@
 namespace mvs {
 
 RadioParser::RadioParser(const Settings& settings, const Clock& clock, RadioHost& host,
-                         RadioResponseHandler& responses)
-    : settings_(settings), clock_(clock), host_(host), responses_(responses) {}
+                         LogSink& log, RadioResponseHandler& responses)
+    : settings_(settings), clock_(clock), host_(host), log_(log), responses_(responses) {}
 
 void RadioParser::ProcessData(std::string_view text) {
     std::size_t pos = 0;
@@ -124,7 +124,7 @@ void RadioParser::frameError(const std::string& reason) {
 }
 
 void RadioParser::log(const std::string& line) {
-    host_.addText1(line);
+    log_.addText1(line);
 }
 
 void RadioParser::send(const UnitAddress& unit, std::string_view type, std::string_view data,

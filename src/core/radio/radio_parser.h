@@ -25,7 +25,7 @@ inline constexpr std::size_t kMaxFrameLength = 4096;
 
 class RadioParser {
 public:
-    RadioParser(const Settings& settings, const Clock& clock, RadioHost& host,
+    RadioParser(const Settings& settings, const Clock& clock, RadioHost& host, LogSink& log,
                 RadioResponseHandler& responses);
 
     /// Takes the characters of one poll. Every frame they complete is handled at once, in order;
@@ -101,6 +101,7 @@ private:
     const Settings& settings_;
     const Clock& clock_;
     RadioHost& host_;
+    LogSink& log_;
     RadioResponseHandler& responses_;
 
     Bytes rxFrame_;

@@ -46,11 +46,12 @@ constexpr std::string_view kSourceMessagePrefix{"\0\0\0\0\0\0", 6};
 
 }  // namespace
 
-ServerLink::ServerLink(int index, Socket& socket, Timer& timer, ServerLinkHost& host)
+ServerLink::ServerLink(int index, Socket& socket, Timer& timer, ServerLinkHost& host, LogSink& log)
     : index_(index == kEmailConnection ? kEmailConnection : kPrimaryConnection),
       socket_(socket),
       timer_(timer),
-      host_(host) {}
+      host_(host),
+      log_(log) {}
 
 std::string ServerLink::name() const {
     return index_ == kEmailConnection ? "Email Zantor" : "Zantor";
@@ -99,7 +100,7 @@ void ServerLink::forgetConnection() {
 void ServerLink::closeAsTimedOut() {
     endConnection();
     host_.checkBackground();
-    host_.addText1("<DISCONNECT> " + name() + " Timeout");
+    log_.addText1("<DISCONNECT> " + name() + " Timeout");
     showNotConnected();
 }
 
@@ -115,7 +116,7 @@ void ServerLink::showNotConnected() {
 
 void ServerLink::restart() {
     if (socket_.state() == kSocketConnected) {
-        host_.addText1("<DISCONNECT> " + name());
+        log_.addText1("<DISCONNECT> " + name());
     }
     endConnection();
 }
@@ -157,7 +158,7 @@ void ServerLink::Timer2_Timer() {
         }
         // Otherwise an attempt is in progress and ends in a connect or an error event.
     } catch (const std::exception& e) {
-        host_.addText1(std::string("<ERROR> Email Connection Timer (") + e.what() + ")");
+        log_.addText1(std::string("<ERROR> Email Connection Timer (") + e.what() + ")");
     }
 }
 
@@ -167,7 +168,7 @@ void ServerLink::attempt() {
     }
     const auto i = static_cast<std::size_t>(index_);
     const std::string& ip = host_.settings().serverIP[i];
-    host_.addText1("Attempting to connect to " + name() + " [" + ip + "]...");
+    log_.addText1("Attempting to connect to " + name() + " [" + ip + "]...");
     if (socket_.state() != kSocketClosed) {
         socket_.close();
     }
@@ -177,7 +178,7 @@ void ServerLink::attempt() {
     host_.checkBackground();
     showNotConnected();
     if (failure) {
-        host_.addText1("Could not connect to Server (" + *failure + ")");
+        log_.addText1("Could not connect to Server (" + *failure + ")");
         timer_.setInterval(kRetryInterval);
     } else {
         timer_.setInterval(kTickInterval);
@@ -195,7 +196,7 @@ void ServerLink::wsZantor_Connect() {
         }
         restartTimer(kTickNow);
     } catch (const std::exception& e) {
-        host_.addText1(std::string("<ERROR> connect (") + e.what() + ")");
+        log_.addText1(std::string("<ERROR> connect (") + e.what() + ")");
     }
 }
 
@@ -208,7 +209,7 @@ void ServerLink::wsZantor_Close() {
         }
         forgetConnection();
         host_.checkBackground();
-        host_.addText1(name() + " forced disconnection...");
+        log_.addText1(name() + " forced disconnection...");
         showNotConnected();
         restartTimer(kRetryInterval);
     } catch (const std::exception&) {
@@ -221,7 +222,7 @@ void ServerLink::wsZantor_Error(int number, const std::string& description) {
         return;
     }
     try {
-        host_.addText1(name() + " Connection Error (" + description + ")");
+        log_.addText1(name() + " Connection Error (" + description + ")");
         if (socket_.state() != kSocketClosed) {
             endConnection();
             host_.checkBackground();
@@ -241,7 +242,7 @@ void ServerLink::wsZantor_DataArrival() {
     try {
         chunk = socket_.readAll();
     } catch (const std::exception& e) {
-        host_.addText1(std::string("<ERROR> DataArrival (") + e.what() + ")");
+        log_.addText1(std::string("<ERROR> DataArrival (") + e.what() + ")");
         return;
     }
     const std::uint64_t connection = endedConnections_;
@@ -254,12 +255,12 @@ void ServerLink::wsZantor_DataArrival() {
             try {
                 dispatchFrame(Bytes(payload));
             } catch (const std::exception& e) {
-                host_.addText1(std::string("<ERROR> DataArrival (") + e.what() + ")");
+                log_.addText1(std::string("<ERROR> DataArrival (") + e.what() + ")");
             }
         },
         [&] {
             if (endedConnections_ == connection) {
-                host_.addText1("<RX> Zantor ??");
+                log_.addText1("<RX> Zantor ??");
             }
         });
 }
@@ -289,7 +290,7 @@ void ServerLink::acceptLoginReply(const Bytes& payload) {
         if (reply.logsIn) {
             tag_ = tag::kLoggedIn;
         }
-        host_.addText1(std::string(reply.logLine[i]));
+        log_.addText1(std::string(reply.logLine[i]));
         if (reply.logsIn) {
             host_.setPanelText(panel(), std::string(reply.panelText[i]));
             const std::uint64_t connection = endedConnections_;
@@ -313,10 +314,10 @@ void InputString(ServerLink& primary, ServerLink& email, bool separateEmail,
         payload.reserve(kSourceMessagePrefix.size() + sourceMessage.size());
         payload.append(kSourceMessagePrefix).append(sourceMessage);
         if (!target.send(payload)) {
-            target.host_.addText1("<WARNING> No connection to " + target.name());
+            target.log_.addText1("<WARNING> No connection to " + target.name());
         }
     } catch (const std::exception& e) {
-        target.host_.addText1(std::string("<ERROR> InputString (") + e.what() + ")");
+        target.log_.addText1(std::string("<ERROR> InputString (") + e.what() + ")");
     }
 }
 

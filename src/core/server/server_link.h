@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
-#include "core/server/packet.h"
 #include "core/ports.h"
+#include "core/server/packet.h"
 #include "core/settings/settings.h"
 
 namespace mvs {
@@ -45,8 +45,9 @@ inline constexpr int kPrimaryConnection = 0;
 inline constexpr int kEmailConnection = 1;
 
 /// What a server connection needs from the gateway around it.
-class ServerLinkHost : public LogSink {
+class ServerLinkHost {
 public:
+    virtual ~ServerLinkHost() = default;
     /// Server addresses, ports, passwords and the separateEmail flag as they are now.
     [[nodiscard]] virtual const Settings& settings() const = 0;
     /// True while the COM port to the radio is unavailable: keep-alives then say "B".
@@ -66,7 +67,7 @@ class ServerLink {
 public:
     /// `index` is kPrimaryConnection ("Zantor", panel "net") or kEmailConnection ("Email
     /// Zantor", panel "net2"). Socket, timer and host must outlive the link.
-    ServerLink(int index, Socket& socket, Timer& timer, ServerLinkHost& host);
+    ServerLink(int index, Socket& socket, Timer& timer, ServerLinkHost& host, LogSink& log);
 
     [[nodiscard]] int index() const { return index_; }
     /// The link counter; the alarm colours read it alone, without the socket state.
@@ -124,6 +125,7 @@ private:
     Socket& socket_;
     Timer& timer_;
     ServerLinkHost& host_;
+    LogSink& log_;
     int tag_ = tag::kIdle;
     Deframer deframer_;
     /// Counts the connections ended, so that a chunk whose handling ended its own connection

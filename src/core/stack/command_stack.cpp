@@ -15,8 +15,8 @@ SlotState slotState(const StackEntry& entry) {
 }
 
 CommandStack::CommandStack(const Settings& settings, const Clock& clock, RadioHost& host,
-                           SerialPort& port, Timer& timer3)
-    : settings_(settings), clock_(clock), host_(host), port_(port), timer3_(timer3) {}
+                           LogSink& log, SerialPort& port, Timer& timer3)
+    : settings_(settings), clock_(clock), host_(host), log_(log), port_(port), timer3_(timer3) {}
 
 bool CommandStack::isExpired(const StackEntry& entry) const {
     // Whole seconds without sign: a steady clock does not step back, but a stamp from before a
@@ -103,7 +103,7 @@ void CommandStack::CheckStack() {
     const Bytes frame = transmittedFrame(entry.command, *slot);
 
     if (!port_.CommIsOpen()) {
-        host_.addText1("<WARNING> Cannot send - COM port closed");
+        log_.addText1("<WARNING> Cannot send - COM port closed");
         entry.pending = false;
         // One entry is dropped per call; the timer brings the next call for the others, so
         // none is left waiting should the port come back before another command arrives.
@@ -121,7 +121,7 @@ void CommandStack::CheckStack() {
     try {
         port_.CommWrite(frame);
     } catch (const SerialError& error) {
-        host_.addText1(std::string("<ERROR> CheckStack (") + error.what() + ")");
+        log_.addText1(std::string("<ERROR> CheckStack (") + error.what() + ")");
         // The radio got at most part of the frame. It is not sent again (a command goes to the
         // radio once), and it is freed so that no response can be credited to it. The wait
         // for a response stands: the timer is running, so the next entry goes within 1 s and
@@ -130,9 +130,9 @@ void CommandStack::CheckStack() {
         lastSentSlot_ = -1;
         return;
     }
-    host_.addText1("<TX> Radio (" + std::to_string(frame.size()) + " bytes)");
+    log_.addText1("<TX> Radio (" + std::to_string(frame.size()) + " bytes)");
     if (settings_.debugMode) {
-        host_.addText1("<DEBUG> TX=" + frame);
+        log_.addText1("<DEBUG> TX=" + frame);
     }
 }
 

@@ -61,8 +61,8 @@ CommandAddress addressOf(const Bytes& command);
 class CommandStack : public RadioResponseHandler {
 public:
     /// `settings` is read at each use, so a reconfiguration takes effect at the next command.
-    CommandStack(const Settings& settings, const Clock& clock, RadioHost& host, SerialPort& port,
-                 Timer& timer3);
+    CommandStack(const Settings& settings, const Clock& clock, RadioHost& host, LogSink& log,
+                 SerialPort& port, Timer& timer3);
 
     /// Puts a server payload from `connection` (1 the e-mail server) into the lowest free slot
     /// and runs CheckStack. Returns the slot, or nullopt when the stack is full.
@@ -97,6 +97,7 @@ private:
     const Settings& settings_;
     const Clock& clock_;
     RadioHost& host_;
+    LogSink& log_;
     SerialPort& port_;
     Timer& timer3_;
 

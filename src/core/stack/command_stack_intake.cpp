@@ -80,7 +80,7 @@ std::optional<int> CommandStack::queueCommand(int connection, const Bytes& paylo
         slot = lowestSlot(SlotState::Free);
     }
     if (!slot) {
-        host_.addText1("<BUFFER> Too many packets in memory");
+        log_.addText1("<BUFFER> Too many packets in memory");
         return std::nullopt;
     }
     auto& entry = cmdStack_[static_cast<std::size_t>(*slot)];
@@ -91,7 +91,7 @@ std::optional<int> CommandStack::queueCommand(int connection, const Bytes& paylo
     entry.pending = true;
     entry.sent = false;
     const bool fromEmail = connection == 1;
-    host_.addText1(std::string("<BUFFER> Packet from ") + (fromEmail ? "Email " : "") + "Zantor");
+    log_.addText1(std::string("<BUFFER> Packet from ") + (fromEmail ? "Email " : "") + "Zantor");
     entry.viaEmail = fromEmail;
     auto address = addressOf(entry.command);
     entry.fleet = std::move(address.fleet);

@@ -22,7 +22,7 @@ int CommandStack::responseSlot(const Bytes& frame) {
     if (slot < 0 || slot >= kStackSlots ||
         slotState(cmdStack_[static_cast<std::size_t>(slot)]) != SlotState::InFlight) {
         if (settings_.version2) {
-            host_.addText1(
+            log_.addText1(
                 "<RX> Radio - No packet ID (radio may be configured for version 1 protocol)");
         }
         return -1;
@@ -41,15 +41,15 @@ int CommandStack::responseSlot(const Bytes& frame) {
 
 void CommandStack::handleAck(const Bytes& frame, int slot) {
     if (slot < 0) {
-        host_.addText1("<RX> Radio - ACK with no ID");
+        log_.addText1("<RX> Radio - ACK with no ID");
         return;
     }
     if (frame.size() != 1 && frame.size() != 5) {
         // Not the ACK of a transmission; the entry stays until it expires.
-        host_.addText1("<RX> Radio - Command Processed");
+        log_.addText1("<RX> Radio - Command Processed");
         return;
     }
-    host_.addText1("<RX> Radio - ACK");
+    log_.addText1("<RX> Radio - ACK");
     auto& entry = cmdStack_[static_cast<std::size_t>(slot)];
     if (entry.ackToServer) {
         Bytes report = entry.fleet + "," + entry.unitId + ",ACK";
@@ -63,15 +63,15 @@ void CommandStack::handleAck(const Bytes& frame, int slot) {
 
 void CommandStack::handleNak(const Bytes& frame, int slot) {
     if (slot < 0) {
-        host_.addText1("<RX> Radio - NAK with no ID");
+        log_.addText1("<RX> Radio - NAK with no ID");
         return;
     }
     if (frame.size() != 1 && frame.size() != 5) {
-        host_.addText1("<RX> Radio - Command Failed");
+        log_.addText1("<RX> Radio - Command Failed");
         return;
     }
     cmdStack_[static_cast<std::size_t>(slot)].pending = false;
-    host_.addText1("<RX> Radio - NAK");
+    log_.addText1("<RX> Radio - NAK");
 }
 
 void CommandStack::onRadioResponse(const Bytes& frame) {
@@ -85,19 +85,19 @@ void CommandStack::onRadioResponse(const Bytes& frame) {
             handleNak(frame, slot);
             break;
         case '2':
-            host_.addText1("<RX> Radio - Busy");
+            log_.addText1("<RX> Radio - Busy");
             break;
         case '3':
-            host_.addText1("<RX> Radio - Bad Command");
+            log_.addText1("<RX> Radio - Bad Command");
             break;
         case '4':
-            host_.addText1("<RX> Radio - Command Cancelled");
+            log_.addText1("<RX> Radio - Command Cancelled");
             break;
         case '5':
-            host_.addText1("<RX> Radio - Receiver Stunned");
+            log_.addText1("<RX> Radio - Receiver Stunned");
             break;
         default:
-            host_.addText1("<RX> Radio - Response=" + frame);
+            log_.addText1("<RX> Radio - Response=" + frame);
             break;
     }
     // Any response ends the wait; the next entry goes at once.

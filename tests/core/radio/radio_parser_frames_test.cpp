@@ -200,7 +200,7 @@ TEST(FrameErrors, AFailureWhileHandlingAFrameIsLoggedAndTheNextFrameIsRead) {
     FakeClock clock;
     FailingOnceHost host;
     RecordingResponseHandler responses;
-    RadioParser parser(settings, clock, host, responses);
+    RadioParser parser(settings, clock, host, host, responses);
     parser.ProcessData(framed("E100100042") + framed("E200200042"));
     EXPECT_EQ(host.log, (std::vector<std::string>{
                             "<RX> Radio (100,1000) - Status (42) Message = Status=42",

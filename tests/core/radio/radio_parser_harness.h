@@ -43,7 +43,7 @@ struct ParserHarness {
     FakeClock clock;
     RecordingRadioHost host;
     RecordingResponseHandler responses;
-    RadioParser parser{settings, clock, host, responses};
+    RadioParser parser{settings, clock, host, host, responses};
 
     void feedFrame(std::string_view text) { parser.ProcessData(framed(text)); }
     [[nodiscard]] ParserOutcome outcome() const {
@@ -75,7 +75,7 @@ inline void expectFrameCase(const FrameCase& c, Settings settings = Settings::de
     FakeClock clock;
     RecordingRadioHost host;
     RecordingResponseHandler responses;
-    RadioParser parser(settings, clock, host, responses);
+    RadioParser parser(settings, clock, host, host, responses);
     parser.ProcessData(framed(c.frame));
     EXPECT_EQ(host.log, c.log);
     EXPECT_EQ(host.sent, c.sent);

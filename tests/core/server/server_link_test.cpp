@@ -87,8 +87,8 @@ protected:
     test::RecordingLinkHost host;
     std::array<test::FakeSocket, 2> sockets;
     std::array<test::FakeTimer, 2> timers;
-    std::array<ServerLink, 2> links{ServerLink{0, sockets[0], timers[0], host},
-                                    ServerLink{1, sockets[1], timers[1], host}};
+    std::array<ServerLink, 2> links{ServerLink{0, sockets[0], timers[0], host, host},
+                                    ServerLink{1, sockets[1], timers[1], host, host}};
 };
 
 // ---------------------------------------------------------------------------------------------

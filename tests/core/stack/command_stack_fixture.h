@@ -98,7 +98,7 @@ protected:
     RecordingRadioHost host;
     FakeSerialPort port;
     FakeTimer timer3;
-    CommandStack stack{settings, clock, host, port, timer3};
+    CommandStack stack{settings, clock, host, host, port, timer3};
 };
 
 }  // namespace mvs::test

@@ -1,4 +1,4 @@
-#include "core/text/log_text.h"
+#include "core/log/log_text.h"
 
 #include <gtest/gtest.h>
 

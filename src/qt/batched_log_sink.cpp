@@ -1,0 +1,46 @@
+#include "qt/batched_log_sink.h"
+
+#include <QCoreApplication>
+#include <utility>
+
+namespace mvs {
+namespace {
+// Only this object receives it, so the first user type cannot clash with anyone's.
+constexpr QEvent::Type kFlushEvent = QEvent::User;
+}  // namespace
+
+BatchedLogSink::~BatchedLogSink() {
+    flush();
+}
+
+void BatchedLogSink::logLine(const std::string& line) {
+    pending_.push_back(line);
+    if (!posted_) {
+        posted_ = true;
+        // postEvent takes ownership of the event.
+        QCoreApplication::postEvent(
+            this, new QEvent(kFlushEvent));  // NOLINT(cppcoreguidelines-owning-memory)
+    }
+}
+
+void BatchedLogSink::flush() {
+    if (pending_.empty()) {
+        return;
+    }
+    // The handler may log in turn: those lines start the next batch.
+    const std::vector<std::string> lines = std::exchange(pending_, {});
+    if (flush_) {
+        flush_(lines);
+    }
+}
+
+bool BatchedLogSink::event(QEvent* event) {
+    if (event->type() != kFlushEvent) {
+        return QObject::event(event);
+    }
+    posted_ = false;
+    flush();
+    return true;
+}
+
+}  // namespace mvs

@@ -1,0 +1,40 @@
+#pragma once
+// A log sink that gathers the lines of one event-loop turn and hands them on together: a burst
+// of radio reports costs one list update or one write, not one per line. Lines still pending
+// when the sink goes are handed on then, so a stop never loses the last lines.
+
+#include <QEvent>
+#include <QObject>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/log/event_log.h"
+
+namespace mvs {
+
+class BatchedLogSink final : public QObject, public LogLineSink {
+public:
+    using Flush = std::function<void(const std::vector<std::string>& lines)>;
+
+    explicit BatchedLogSink(Flush flush) : flush_(std::move(flush)) {}
+    BatchedLogSink(const BatchedLogSink&) = delete;
+    BatchedLogSink& operator=(const BatchedLogSink&) = delete;
+    BatchedLogSink(BatchedLogSink&&) = delete;
+    BatchedLogSink& operator=(BatchedLogSink&&) = delete;
+    ~BatchedLogSink() override;
+
+    void logLine(const std::string& line) override;
+    /// Hands the pending lines on now.
+    void flush();
+
+protected:
+    bool event(QEvent* event) override;
+
+private:
+    Flush flush_;
+    std::vector<std::string> pending_;
+    bool posted_ = false;
+};
+
+}  // namespace mvs
