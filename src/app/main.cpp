@@ -117,8 +117,13 @@ int runWindow(const GatewayStart& start, int argc, char** argv) {
                      [&form] { form.endSession(); });
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &form, [&form] { form.endSession(); });
 
-    const Form2Services services{
-        store, start.key, showInfo, [&gateway](Beep kind) { gateway.beep(kind); }, {}};
+    const Form2Services services{[&store, &start](const Settings& settings) {
+                                     return saveSettings(store, start.key, settings);
+                                 },
+                                 log,
+                                 showInfo,
+                                 [&gateway](Beep kind) { gateway.beep(kind); },
+                                 {}};
     // The View menu's Options: the edited settings take over when OK saved them; the window
     // then restarts the links and the port with them.
     form.setOptionsHandler([&form, &gateway, &services] {

@@ -11,6 +11,7 @@
 #include <exception>
 #include <utility>
 
+#include "core/settings/settings_schema.h"
 #include "core/settings/settings_store.h"
 #include "ui/options_dialog_controls.h"
 #include "ui/status_editor.h"
@@ -326,9 +327,9 @@ void Form2::save(const OptionsFields& accepted) {
         applyOptions(accepted, running_);
         statusEditor_->saveInto(running_);
         // One replacement of the file with every key in order; the store logs a failure.
-        savedToFile_ = saveSettings(services_.store, services_.key, running_);
+        savedToFile_ = services_.save(running_);
     } catch (const std::exception& error) {
-        services_.store.log().addText1("<ERROR> Options (" + std::string(error.what()) + ")");
+        services_.log.addText1("<ERROR> Options (" + std::string(error.what()) + ")");
         savedToFile_ = false;
     }
 }
@@ -350,9 +351,11 @@ void Form2::Command1_Click() {
 }
 
 void Form2::Command3_Click() {
-    Text7_->setText(QStringLiteral("3607"));
-    Text1_->setText(QStringLiteral("9600,n,8,2"));
-    Text5_->setText(QStringLiteral("60"));
+    for (const SettingRow& row : settingRows()) {
+        if (row.resetByDefaults && row.field) {
+            lineEditOf(*row.field)->setText(fromAnsi(std::string(row.defaultValue)));
+        }
+    }
     Check2_->setEnabled(true);
 }
 

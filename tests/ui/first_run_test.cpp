@@ -12,7 +12,7 @@
 
 #include "core/gateway.h"
 #include "fakes/param_name.h"
-#include "form2_fixture.h"
+#include "options_dialog_fixture.h"
 
 namespace mvs {
 namespace {

@@ -16,7 +16,7 @@
 #include <string>
 
 #include "fakes/param_name.h"
-#include "form2_fixture.h"
+#include "options_dialog_fixture.h"
 
 namespace mvs {
 namespace {
