@@ -2,8 +2,8 @@
 
 #include <QGridLayout>
 
-#include "core/version.h"
 #include "core/settings/window_placement.h"
+#include "core/version.h"
 #include "ui/logo.h"
 
 namespace mvs {
