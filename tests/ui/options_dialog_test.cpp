@@ -16,7 +16,7 @@
 #include <string>
 
 #include "fakes/param_name.h"
-#include "form2_fixture.h"
+#include "ui/options_dialog_fixture.h"
 
 namespace mvs {
 namespace {
