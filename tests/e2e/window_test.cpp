@@ -220,5 +220,64 @@ TEST_F(WindowTest, AFirstRunWalksThroughTheOptionsToAConnectedGateway) {
     EXPECT_TRUE(ended());
 }
 
+TEST_F(WindowTest, AFirstRunOpensTheOptionsOnlyOnceTheFirstErrorIsRead) {
+    const QString settings = writeSettings(false);
+    // A COM port that does not fit 16 bits: loading the settings logs an error.
+    writeProfileString(ini, "COM", "Port", "99999");
+    startWindow(settings);
+    ASSERT_TRUE(printed("<ERROR> Main (Overflow: COM Port 99999")) << output.toStdString();
+    // The main window is still hidden: the one window of that name is the error's.
+    const QString error = display.findWindow(QStringLiteral("Marvane Source"));
+    ASSERT_FALSE(error.isEmpty()) << "the error is shown";
+    EXPECT_TRUE(display.xdotool({"search", "--onlyvisible", "--name", "^Options$"}).isEmpty())
+        << "the Options dialog waits until the error is read";
+    display.xdotool({"windowfocus", "--sync", error});
+    display.xdotool({"key", "Return"});
+
+    const QString options = display.findWindow(QStringLiteral("Options"));
+    ASSERT_FALSE(options.isEmpty()) << "the Options dialog follows";
+    display.xdotool({"windowfocus", "--sync", options});
+    display.xdotool({"key", "Escape"});
+    ASSERT_TRUE(ended());
+    EXPECT_EQ(gateway.exitCode(), 78);
+}
+
+TEST_F(WindowTest, AStoredPasswordLongerThanItsFieldSurvivesAnUnchangedOk) {
+    const std::string password = "0123456789abcdef";
+    const QString settings = writeSettings(false);
+    QProcess set;
+    set.start(kMvsource, {"--settings", settings, "--set-password", "primary"});
+    set.write(QByteArray::fromStdString(password + "\n"));
+    set.closeWriteChannel();
+    ASSERT_TRUE(set.waitForFinished());
+    ASSERT_EQ(set.exitCode(), 0) << set.readAllStandardError().toStdString();
+    const std::string stored = readProfileString(ini, "Server", "Password", "");
+    const QByteArray login = test::qbytes(FormPacket("K3035:" + password));
+
+    startWindow(settings);
+    QTcpSocket* first = server.accept();
+    ASSERT_NE(first, nullptr) << gateway.readAllStandardError().toStdString();
+    EXPECT_EQ(test::readExactly(*first, login.size()), login);
+    first->write(kOkFrame);
+    ASSERT_TRUE(printed(" Connected\n")) << output.toStdString();
+
+    const QString window = display.findWindow(QStringLiteral("Marvane Source"));
+    ASSERT_FALSE(window.isEmpty());
+    display.xdotool({"windowfocus", "--sync", window});
+    display.xdotool({"key", "ctrl+o"});
+    const QString options = display.findWindow(QStringLiteral("Options"));
+    ASSERT_FALSE(options.isEmpty()) << output.toStdString();
+    display.xdotool({"windowfocus", "--sync", options});
+    display.xdotool({"key", "Return"});
+
+    // OK restarts the link, which logs in again with the password as it was stored.
+    QTcpSocket* second = server.accept();
+    ASSERT_NE(second, nullptr) << output.toStdString();
+    EXPECT_EQ(test::readExactly(*second, login.size()), login);
+    EXPECT_EQ(readProfileString(ini, "Server", "Password", ""), stored);
+    gateway.terminate();
+    EXPECT_TRUE(ended());
+}
+
 }  // namespace
 }  // namespace mvs
