@@ -10,6 +10,7 @@
 
 #include "core/gateway.h"
 #include "core/settings/password.h"
+#include "core/settings/settings.h"
 #include "ui/first_run.h"
 #include "ui/info_dialog.h"
 #include "ui/options_dialog.h"
@@ -34,7 +35,11 @@ protected:
     }
 
     Form2Services services() {
-        return {window.store, key, {}, {}, [] { return std::vector<SerialDevice>{}; }};
+        return {[this](const Settings& edited) { return saveSettings(window.store, key, edited); },
+                window.log,
+                {},
+                {},
+                [] { return std::vector<SerialDevice>{}; }};
     }
 
     test::WindowFixture window;
