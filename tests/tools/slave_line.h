@@ -14,7 +14,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "child_process.h"
+#include "tool_process.h"
 #include "core/ports.h"
 #include "posix/unique_fd.h"
 

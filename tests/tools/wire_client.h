@@ -17,7 +17,7 @@
 #include <string>
 #include <string_view>
 
-#include "child_process.h"
+#include "tool_process.h"
 #include "core/ports.h"
 #include "posix/unique_fd.h"
 

@@ -23,6 +23,7 @@
 #include "fakes/settings_file_keys.h"
 #include "fakes/temp_dir.h"
 #include "ui/options_dialog.h"
+#include "posix/posix_file_store.h"
 
 namespace mvs::test {
 
@@ -102,7 +103,8 @@ protected:
     TempDir dir;
     std::filesystem::path file = dir / "mvSource.ini";
     HookedLog log;
-    SettingsStore store{file, log};
+    PosixFileStore files;
+    SettingsStore store{file, log, files};
     SettingsStore* dialogStore = &store;  ///< the settings file the dialog writes
     PasswordKey key = PasswordKey::factoryDefault();
     Settings running;

@@ -17,6 +17,7 @@
 
 #include "fakes/param_name.h"
 #include "form2_fixture.h"
+#include "posix/posix_file_store.h"
 
 namespace mvs {
 namespace {
@@ -360,7 +361,7 @@ TEST_F(Form2Test, FieldsSelectAllOnKeyboardOrProgramFocusButNotOnClick) {
 }
 
 TEST_F(Form2Test, FailedSaveKeepsTheEditForThisRunAndTellsTheOperator) {
-    SettingsStore missingFolder(dir / "missing" / "mvSource.ini", log);
+    SettingsStore missingFolder(dir / "missing" / "mvSource.ini", log, files);
     dialogStore = &missingFolder;
     QString captionWhileSaving;
     bool busyWhileSaving = false;

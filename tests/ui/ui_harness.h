@@ -19,6 +19,7 @@
 #include "qt/event_loop_wait.h"
 #include "ui/attention.h"
 #include "ui/main_window.h"
+#include "posix/posix_file_store.h"
 
 namespace mvs::test {
 
@@ -117,7 +118,8 @@ public:
     /// until start().
     GatewayRig rig{Settings::defaults(), form};
     EventLog& log = rig.log;
-    SettingsStore store{dir / "mvSource.ini", log};
+    PosixFileStore files;
+    SettingsStore store{dir / "mvSource.ini", log, files};
     FakeClock& clock = rig.clock;
     FakeSerialPort& serial = rig.serial;
     FakeSocket& socket0 = rig.socketAt(0);

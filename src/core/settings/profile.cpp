@@ -1,17 +1,9 @@
 #include "core/settings/profile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <array>
-#include <cerrno>
 #include <cstdint>
-#include <cstring>
 #include <utility>
 
 #include "core/text/text.h"
-#include "posix/unique_fd.h"
 
 namespace mvs {
 namespace {
@@ -20,9 +12,7 @@ namespace {
 constexpr std::string_view kProfileBlanks = " \t\r\v\f";
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 constexpr std::string_view kWrittenLineEnd = "\r\n";
-/// A settings file holds a few kilobytes; anything near this is not one (or is /dev/zero).
 constexpr std::size_t kMebibyte = std::size_t{1024} * 1024;
-constexpr std::size_t kMaxProfileFileSize = 16 * kMebibyte;
 
 std::string_view trimProfileBlanks(std::string_view text) {
     const auto first = text.find_first_not_of(kProfileBlanks);
@@ -104,100 +94,22 @@ bool canWrite(std::string_view section, std::string_view key, std::string_view v
     return sectionOk && keyOk && !breaksLines(value);
 }
 
-std::string systemError(std::string_view what, const std::filesystem::path& file, int error) {
-    return std::string(what) + " " + file.string() + ": " + std::strerror(error);
-}
-
-/// Removes the temporary file unless it was renamed into place.
-class TemporaryFile {
-public:
-    explicit TemporaryFile(std::filesystem::path path) : path_(std::move(path)) {}
-    TemporaryFile(const TemporaryFile&) = delete;
-    TemporaryFile& operator=(const TemporaryFile&) = delete;
-    ~TemporaryFile() {
-        if (!path_.empty()) {
-            ::unlink(path_.c_str());
-        }
-    }
-    [[nodiscard]] const std::filesystem::path& path() const { return path_; }
-    void release() { path_.clear(); }
-
-private:
-    std::filesystem::path path_;
-};
-
-void writeAll(int fd, std::string_view data, const std::filesystem::path& file) {
-    while (!data.empty()) {
-        const ssize_t written = ::write(fd, data.data(), data.size());
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            throw ProfileError(systemError("cannot write", file, errno));
-        }
-        data.remove_prefix(static_cast<std::size_t>(written));
-    }
-}
-
-/// Writes `text` over the file itself, for a writer that may change the file but not add one
-/// beside it (a folder it may not write). Without the safety of a replacement: the new text is
-/// written before the file is cut to its length, so that a crash midway loses no new line.
-void rewriteInPlace(const std::filesystem::path& target, std::string_view text) {
-    const int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        throw ProfileError(systemError("cannot write", target, errno));
-    }
-    UniqueFd descriptor(fd);
-    writeAll(descriptor.get(), text, target);
-    if (::ftruncate(descriptor.get(), static_cast<off_t>(text.size())) != 0 ||
-        ::fsync(descriptor.get()) != 0 || descriptor.close() != 0) {
-        throw ProfileError(systemError("cannot write", target, errno));
-    }
-}
-
-/// The file a write replaces: a symbolic link stays and its target is replaced.
-std::filesystem::path replacedFile(const std::filesystem::path& file) {
-    std::error_code error;
-    if (std::filesystem::is_symlink(file, error)) {
-        auto target = std::filesystem::weakly_canonical(file, error);
-        if (!error) {
-            return target;
-        }
-    }
-    return file;
-}
-
 }  // namespace
 
-ProfileDocument ProfileDocument::load(const std::filesystem::path& file) {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT || errno == ENOTDIR) {
-            return {};
-        }
-        throw ProfileError(systemError("cannot read", file, errno));
+ProfileDocument ProfileDocument::load(const FileStore& files, const std::filesystem::path& file) {
+    FileRead read = files.readWhole(file, kMaxProfileFileSize);
+    switch (read.outcome) {
+    case FileRead::Outcome::Read:
+        return fromText(read.text);
+    case FileRead::Outcome::Missing:
+        return {};
+    case FileRead::Outcome::TooLarge:
+        throw ProfileError("cannot read " + file.string() + ": larger than " +
+                           std::to_string(kMaxProfileFileSize / kMebibyte) + " MiB");
+    case FileRead::Outcome::Failed:
+        break;
     }
-    const UniqueFd descriptor(fd);
-    std::string text;
-    std::array<char, 8192> chunk{};
-    for (;;) {
-        const ssize_t got = ::read(descriptor.get(), chunk.data(), chunk.size());
-        if (got == 0) {
-            break;
-        }
-        if (got < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            throw ProfileError(systemError("cannot read", file, errno));
-        }
-        text.append(chunk.data(), static_cast<std::size_t>(got));
-        if (text.size() > kMaxProfileFileSize) {
-            throw ProfileError("cannot read " + file.string() + ": larger than " +
-                               std::to_string(kMaxProfileFileSize / kMebibyte) + " MiB");
-        }
-    }
-    return fromText(text);
+    throw ProfileError("cannot read " + file.string() + ": " + read.reason);
 }
 
 ProfileDocument ProfileDocument::fromText(std::string_view text) {
@@ -316,65 +228,16 @@ std::string ProfileDocument::text() const {
     return out;
 }
 
-void ProfileDocument::save(const std::filesystem::path& file) const {
-    const std::filesystem::path target = replacedFile(file);
-    struct stat existing {};
-    const bool exists = ::stat(target.c_str(), &existing) == 0;
-    if (exists) {
-        if (!S_ISREG(existing.st_mode)) {
-            throw ProfileError("cannot write " + target.string() + ": not a regular file");
-        }
-        // Like the read-only attribute on Windows, no write bit refuses every writer, root too.
-        if ((existing.st_mode & 0222U) == 0 || ::access(target.c_str(), W_OK) != 0) {
-            throw ProfileError(systemError("cannot write", target, EACCES));
-        }
-    }
-
-    std::filesystem::path folder = target.parent_path();
-    if (folder.empty()) {
-        folder = ".";
-    }
-    std::string pattern = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
-    const int fd = ::mkstemp(pattern.data());
-    if (fd < 0) {
-        if (exists && (errno == EACCES || errno == EPERM)) {
-            rewriteInPlace(target, text());
-            return;
-        }
-        throw ProfileError(systemError("cannot create a file in", folder, errno));
-    }
-    UniqueFd descriptor(fd);
-    TemporaryFile temporary(pattern);
-
-    const mode_t mode = exists ? (existing.st_mode & 07777U) : kNewProfileFileMode;
-    if (exists && (existing.st_uid != ::geteuid() || existing.st_gid != ::getegid()) &&
-        ::fchown(descriptor.get(), existing.st_uid, existing.st_gid) != 0) {
-        throw ProfileError(systemError("cannot keep the owner of", target, errno));
-    }
-    if (::fchmod(descriptor.get(), mode) != 0) {
-        throw ProfileError(systemError("cannot keep the mode of", target, errno));
-    }
-    writeAll(descriptor.get(), text(), temporary.path());
-    if (::fsync(descriptor.get()) != 0 || descriptor.close() != 0) {
-        throw ProfileError(systemError("cannot write", temporary.path(), errno));
-    }
-    if (::rename(temporary.path().c_str(), target.c_str()) != 0) {
-        throw ProfileError(systemError("cannot replace", target, errno));
-    }
-    temporary.release();
-
-    // The rename itself reaches the disk only with its folder.
-    const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folderFd >= 0) {
-        UniqueFd folderDescriptor(folderFd);
-        ::fsync(folderDescriptor.get());
+void ProfileDocument::save(FileStore& files, const std::filesystem::path& file) const {
+    if (auto error = files.replace(file, text())) {
+        throw ProfileError(std::move(*error));
     }
 }
 
-std::string readProfileString(const std::filesystem::path& file, std::string_view section,
-                              std::string_view key, std::string_view defaultValue,
-                              std::size_t bufferSize) {
-    std::optional<std::string> value = ProfileDocument::load(file).find(section, key);
+std::string readProfileString(const FileStore& files, const std::filesystem::path& file,
+                              std::string_view section, std::string_view key,
+                              std::string_view defaultValue, std::size_t bufferSize) {
+    std::optional<std::string> value = ProfileDocument::load(files, file).find(section, key);
     if (!value || value->empty()) {
         const auto last = defaultValue.find_last_not_of(' ');
         value = std::string(defaultValue.substr(0, last == std::string_view::npos ? 0 : last + 1));
@@ -388,14 +251,14 @@ std::string readProfileString(const std::filesystem::path& file, std::string_vie
     return *value;
 }
 
-void writeProfileString(const std::filesystem::path& file, std::string_view section,
-                        std::string_view key, std::string_view value) {
-    ProfileDocument document = ProfileDocument::load(file);
+void writeProfileString(FileStore& files, const std::filesystem::path& file,
+                        std::string_view section, std::string_view key, std::string_view value) {
+    ProfileDocument document = ProfileDocument::load(files, file);
     if (!document.set(section, key, value)) {
         throw ProfileError("cannot write [" + std::string(section) + "] " + std::string(key) +
                            " to " + file.string() + ": the name or value holds a line break");
     }
-    document.save(file);
+    document.save(files, file);
 }
 
 }  // namespace mvs

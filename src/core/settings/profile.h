@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/settings/file_store.h"
+
 namespace mvs {
 
 /// A profile file that cannot be read or replaced; what() says which file and why.
@@ -24,15 +26,15 @@ public:
 /// The read buffer of the settings readers: a value reads as at most 127 characters.
 inline constexpr std::size_t kProfileBufferSize = 128;
 
-/// Mode of a settings file that a write creates: it holds password cipher text.
-inline constexpr unsigned kNewProfileFileMode = 0600;
+/// A settings file holds a few kilobytes; anything near this is not one (or is /dev/zero).
+inline constexpr std::size_t kMaxProfileFileSize = std::size_t{16} * 1024 * 1024;
 
 /// The text of one profile file, held as its lines with their own line ends.
 class ProfileDocument {
 public:
     /// The file's text; a file that does not exist (or a missing folder) is an empty document.
     /// Throws ProfileError when the file exists but cannot be read.
-    static ProfileDocument load(const std::filesystem::path& file);
+    static ProfileDocument load(const FileStore& files, const std::filesystem::path& file);
     static ProfileDocument fromText(std::string_view text);
 
     /// The value of the first key of that name in the first section of that name: trimmed, one
@@ -52,11 +54,8 @@ public:
 
     [[nodiscard]] std::string text() const;
 
-    /// Replaces the file atomically with this document: a temporary file in the same folder,
-    /// flushed to disk, then renamed over the old one. An existing file keeps its owner and
-    /// mode; a new one gets kNewProfileFileMode. A file without any write permission bit counts
-    /// as read-only and is refused. Throws ProfileError.
-    void save(const std::filesystem::path& file) const;
+    /// Replaces the file with this document as FileStore::replace does. Throws ProfileError.
+    void save(FileStore& files, const std::filesystem::path& file) const;
 
 private:
     struct Line {
@@ -74,13 +73,15 @@ private:
 /// Reads like GetPrivateProfileStringA: the value, or the default (its trailing blanks removed)
 /// when the file, the section or the key is missing or the value is empty; cut to bufferSize - 1
 /// characters. Throws ProfileError when the file exists but cannot be read.
-std::string readProfileString(const std::filesystem::path& file, std::string_view section,
+std::string readProfileString(const FileStore& files, const std::filesystem::path& file,
+                              std::string_view section,
                               std::string_view key, std::string_view defaultValue,
                               std::size_t bufferSize = kProfileBufferSize);
 
 /// Writes like WritePrivateProfileStringA, creating the file and the section when missing.
 /// Throws ProfileError.
-void writeProfileString(const std::filesystem::path& file, std::string_view section,
+void writeProfileString(FileStore& files, const std::filesystem::path& file,
+                        std::string_view section,
                         std::string_view key, std::string_view value);
 
 }  // namespace mvs

@@ -11,8 +11,8 @@ std::string TrimAtNull(std::string_view text) {
     return trimBlanks(text.substr(0, text.find('\0')));
 }
 
-SettingsStore::SettingsStore(std::filesystem::path iniPath, LogSink& log)
-    : iniPath_(std::move(iniPath)), log_(log) {}
+SettingsStore::SettingsStore(std::filesystem::path iniPath, LogSink& log, FileStore& files)
+    : iniPath_(std::move(iniPath)), log_(log), files_(files) {}
 
 void SettingsStore::logError(std::string_view procedure, std::string_view description) {
     log_.addText1("<ERROR> " + std::string(procedure) + " (" + std::string(description) + ")");
@@ -23,7 +23,7 @@ std::optional<std::string> SettingsStore::readRaw(std::string_view section, std:
                                                   std::string_view procedure) {
     try {
         std::string value =
-            readProfileString(iniPath_, section, key, defaultText, kProfileBufferSize);
+            readProfileString(files_, iniPath_, section, key, defaultText, kProfileBufferSize);
         readFailing_ = false;
         return TrimAtNull(value);
     } catch (const ProfileError& error) {
@@ -78,7 +78,7 @@ bool SettingsStore::WriteSetting(std::string_view section, std::string_view key,
 bool SettingsStore::writeEntries(const std::vector<SettingEntry>& entries,
                                  std::string_view procedure) {
     try {
-        ProfileDocument document = ProfileDocument::load(iniPath_);
+        ProfileDocument document = ProfileDocument::load(files_, iniPath_);
         for (const SettingEntry& entry : entries) {
             // One value that would break the file's lines is left out; the others are written.
             if (!document.set(entry.section, entry.key, entry.value)) {
@@ -86,7 +86,7 @@ bool SettingsStore::writeEntries(const std::vector<SettingEntry>& entries,
                                         ": the name or value holds a line break");
             }
         }
-        document.save(iniPath_);
+        document.save(files_, iniPath_);
         writeFailing_ = false;
         return true;
     } catch (const ProfileError& error) {
@@ -99,7 +99,7 @@ bool SettingsStore::writeEntries(const std::vector<SettingEntry>& entries,
 
 bool SettingsStore::hasKey(std::string_view section, std::string_view key) {
     try {
-        return ProfileDocument::load(iniPath_).contains(section, key);
+        return ProfileDocument::load(files_, iniPath_).contains(section, key);
     } catch (const ProfileError&) {
         return false;  // the write that follows reports the file
     }

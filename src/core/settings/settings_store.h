@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/ports.h"
+#include "core/settings/file_store.h"
 
 namespace mvs {
 
@@ -31,10 +32,12 @@ struct SettingEntry {
 
 class SettingsStore {
 public:
-    SettingsStore(std::filesystem::path iniPath, LogSink& log);
+    /// The settings file `iniPath`, read and written through `files`.
+    SettingsStore(std::filesystem::path iniPath, LogSink& log, FileStore& files);
 
     [[nodiscard]] const std::filesystem::path& iniPath() const { return iniPath_; }
     [[nodiscard]] LogSink& log() const { return log_; }
+    [[nodiscard]] FileStore& files() const { return files_; }
 
     /// False for "false" or "0" in any case, True for any other text, the default when empty.
     bool GetSettingBool(std::string_view section, std::string_view key, bool defaultValue);
@@ -67,6 +70,7 @@ private:
 
     std::filesystem::path iniPath_;
     LogSink& log_;
+    FileStore& files_;
     // A file that cannot be read or written fails for every key in a row: its error is logged
     // once until an access succeeds again, so a load or save cannot flood the log.
     bool readFailing_ = false;

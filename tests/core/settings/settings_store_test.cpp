@@ -11,6 +11,7 @@
 #include "fakes/param_name.h"
 #include "fakes/recording_log.h"
 #include "fakes/temp_dir.h"
+#include "posix/posix_file_store.h"
 
 namespace mvs {
 namespace {
@@ -27,7 +28,8 @@ protected:
 
     TempDir dir;
     RecordingLog log;
-    SettingsStore store{dir / "mvSource.ini", log};
+    PosixFileStore files;
+    SettingsStore store{dir / "mvSource.ini", log, files};
 };
 
 /// A value stored as "[S]\r\nK=<stored>", or no key at all when `stored` is null.
@@ -142,7 +144,7 @@ TEST_F(SettingsStoreTest, AWrittenValueReadsBackTrimmed) {
 }
 
 TEST_F(SettingsStoreTest, AFailingWriteIsLoggedOnceUntilAWriteSucceedsAgain) {
-    SettingsStore lost(dir / "missing/mvSource.ini", log);
+    SettingsStore lost(dir / "missing/mvSource.ini", log, files);
     EXPECT_FALSE(lost.WriteSetting("COM", "Port", "1"));
     EXPECT_FALSE(lost.WriteSetting("COM", "Debug", "False"));
     EXPECT_FALSE(lost.writeEntries({{"A", "k", "1"}, {"A", "j", "2"}}, "WriteSetting"));

@@ -15,6 +15,7 @@
 #include "fakes/recording_log.h"
 #include "fakes/settings_file_keys.h"
 #include "fakes/temp_dir.h"
+#include "posix/posix_file_store.h"
 
 namespace mvs {
 namespace {
@@ -44,7 +45,8 @@ protected:
     TempDir dir;
     std::filesystem::path file = dir / "mvSource.ini";
     RecordingLog log;
-    SettingsStore store{file, log};
+    PosixFileStore files;
+    SettingsStore store{file, log, files};
     PasswordKey key = PasswordKey::factoryDefault();
 };
 
@@ -224,7 +226,7 @@ TEST_F(SettingsFileTest, ASaveKeepsCommentsUnknownKeysAndTheWindowSection) {
 }
 
 TEST_F(SettingsFileTest, AFailedSaveIsLoggedOnceNotPerKey) {
-    SettingsStore lost(dir / "missing/mvSource.ini", log);
+    SettingsStore lost(dir / "missing/mvSource.ini", log, files);
     EXPECT_FALSE(saveSettings(lost, key, customSettings()));
     ASSERT_EQ(log.lines.size(), 1U);
     EXPECT_THAT(log.lines[0], HasSubstr("<ERROR> WriteSetting ("));

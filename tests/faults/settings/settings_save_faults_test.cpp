@@ -12,6 +12,7 @@
 #include <string>
 
 #include "ui/options_dialog_fixture.h"
+#include "posix/posix_file_store.h"
 
 namespace mvs {
 namespace {
@@ -97,7 +98,7 @@ TEST_F(SettingsSaveFaultTest, ANewFileInAReadOnlyFolderIsNotSavedAndTheOperatorI
     const fs::path locked = dir / "locked";
     fs::create_directory(locked);
     fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
-    SettingsStore lockedStore(locked / "mvSource.ini", log);
+    SettingsStore lockedStore(locked / "mvSource.ini", log, files);
     dialogStore = &lockedStore;
 
     okWithANewServerAddress();
@@ -107,7 +108,7 @@ TEST_F(SettingsSaveFaultTest, ANewFileInAReadOnlyFolderIsNotSavedAndTheOperatorI
 }
 
 TEST_F(SettingsSaveFaultTest, AMissingFolderIsNotCreatedAndTheOperatorIsTold) {
-    SettingsStore missingStore(dir / "missing" / "mvSource.ini", log);
+    SettingsStore missingStore(dir / "missing" / "mvSource.ini", log, files);
     dialogStore = &missingStore;
 
     okWithANewServerAddress();
