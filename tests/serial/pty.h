@@ -26,11 +26,6 @@ using namespace std::chrono_literals;
 using std::chrono::milliseconds;
 using std::chrono::steady_clock;
 
-inline int millisecondsLeft(steady_clock::time_point deadline) {
-    const auto left = std::chrono::ceil<milliseconds>(deadline - steady_clock::now());
-    return left.count() > 0 ? static_cast<int>(left.count()) : 0;
-}
-
 /// Waits until `condition` holds, checking every millisecond; false when the time runs out.
 template <class Condition>
 bool pollUntil(Condition condition, milliseconds timeout = 5s) {
@@ -86,7 +81,7 @@ public:
                 throw std::runtime_error(std::string("write: ") + std::strerror(errno));
             }
             pollfd watch{master(), POLLOUT, 0};
-            if (::poll(&watch, 1, millisecondsLeft(deadline)) == 0) {
+            if (::poll(&watch, 1, pollMillisecondsUntil(deadline)) == 0) {
                 throw std::runtime_error("the far end could not send in time");
             }
         }
@@ -105,7 +100,7 @@ public:
                 continue;
             }
             pollfd watch{master(), POLLIN, 0};
-            if (::poll(&watch, 1, millisecondsLeft(deadline)) == 0) {
+            if (::poll(&watch, 1, pollMillisecondsUntil(deadline)) == 0) {
                 break;
             }
         }

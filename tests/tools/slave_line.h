@@ -65,7 +65,7 @@ public:
                 break;
             }
             pollfd readable{fd_.get(), POLLIN, 0};
-            if (::poll(&readable, 1, millisecondsUntil(deadline)) == 0) {
+            if (::poll(&readable, 1, pollMillisecondsUntil(deadline)) == 0) {
                 break;
             }
         }

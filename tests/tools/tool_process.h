@@ -22,11 +22,6 @@ using namespace std::chrono_literals;
 using std::chrono::milliseconds;
 using std::chrono::steady_clock;
 
-/// Milliseconds left until `deadline`, for poll(); 0 once it has passed.
-inline int millisecondsUntil(steady_clock::time_point deadline) {
-    return pollMillisecondsUntil(deadline);
-}
-
 /// A simulator's path in the build's bin folder.
 inline std::string toolPath(std::string_view name) {
     return std::string(MVS_TOOLS_BIN_DIR) + "/" + std::string(name);
