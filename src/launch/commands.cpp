@@ -9,14 +9,14 @@
 #include <iostream>
 #include <system_error>
 
-#include "launch/command_line.h"
-#include "core/text/console_text.h"
 #include "core/settings/password.h"
 #include "core/settings/setting_assignment.h"
 #include "core/settings/settings.h"
 #include "core/settings/settings_store.h"
+#include "core/text/console_text.h"
 #include "core/text/text.h"
 #include "core/version.h"
+#include "launch/command_line.h"
 #include "launch/demo.h"
 #include "launch/terminal.h"
 #include "posix/posix_file_store.h"

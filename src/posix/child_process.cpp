@@ -37,7 +37,7 @@ std::filesystem::path findProgram(const std::filesystem::path& program) {
         const auto colon = folders.find(':');
         const std::string_view folder = folders.substr(0, colon);
         folders.remove_prefix(colon == std::string_view::npos ? folders.size() : colon + 1);
-        const std::filesystem::path candidate =
+        std::filesystem::path candidate =
             std::filesystem::path(folder.empty() ? "." : folder) / program;
         if (::access(candidate.c_str(), X_OK) == 0) {
             return candidate;
@@ -129,21 +129,21 @@ bool moveTo(int fd, int target) {
 /// The child's end of one standard stream; `ours` receives this process's end of a pipe.
 UniqueFd childEnd(ChildProcess::Stream stream, bool childReads, UniqueFd& ours) {
     switch (stream) {
-    case ChildProcess::Stream::Inherit:
-        return {};
-    case ChildProcess::Stream::Null: {
-        UniqueFd null(::open("/dev/null", (childReads ? O_RDONLY : O_WRONLY) | O_CLOEXEC));
-        if (!null.valid()) {
-            throw std::system_error(errno, std::generic_category(), "/dev/null");
+        case ChildProcess::Stream::Inherit:
+            return {};
+        case ChildProcess::Stream::Null: {
+            UniqueFd null(::open("/dev/null", (childReads ? O_RDONLY : O_WRONLY) | O_CLOEXEC));
+            if (!null.valid()) {
+                throw std::system_error(errno, std::generic_category(), "/dev/null");
+            }
+            return null;
         }
-        return null;
-    }
-    case ChildProcess::Stream::Pipe: {
-        PipeEnds ends = makePipe();
-        ours = std::move(childReads ? ends.writeEnd : ends.readEnd);
-        makeNonBlocking(ours.get());
-        return std::move(childReads ? ends.readEnd : ends.writeEnd);
-    }
+        case ChildProcess::Stream::Pipe: {
+            PipeEnds ends = makePipe();
+            ours = std::move(childReads ? ends.writeEnd : ends.readEnd);
+            makeNonBlocking(ours.get());
+            return std::move(childReads ? ends.readEnd : ends.writeEnd);
+        }
     }
     return {};
 }
@@ -171,8 +171,8 @@ ChildProcess::ChildProcess(const std::filesystem::path& program,
     }
     PipeEnds errorReport = makePipe();
 
-    const ChildSetup childSetup{::getpid(),   file.c_str(), argv.data(),
-                                envp.data(),  streams,      errorReport.writeEnd.get()};
+    const ChildSetup childSetup{::getpid(),  file.c_str(), argv.data(),
+                                envp.data(), streams,      errorReport.writeEnd.get()};
     pid_ = ::fork();
     if (pid_ < 0) {
         throw std::system_error(errno, std::generic_category(), "fork");

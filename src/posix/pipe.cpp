@@ -29,9 +29,9 @@ void makeNonBlocking(int fd) {
 }
 
 int pollMillisecondsUntil(std::chrono::steady_clock::time_point deadline) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(
-                          deadline - std::chrono::steady_clock::now())
-                          .count();
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
+            .count();
     return static_cast<int>(std::clamp<decltype(left)>(left, 0, 60'000));
 }
 

@@ -2,11 +2,10 @@
 // Signals taken out of normal delivery and read from a descriptor (Linux signalfd), so that an
 // event loop handles them as ordinary events between two others, never inside one.
 
+#include <csignal>
 #include <initializer_list>
 #include <optional>
 #include <vector>
-
-#include <csignal>
 
 #include "posix/unique_fd.h"
 

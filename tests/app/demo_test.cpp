@@ -22,9 +22,9 @@
 #include "fakes/recording_log.h"
 #include "fakes/temp_dir.h"
 #include "posix/child_process.h"
+#include "posix/posix_file_store.h"
 #include "support/output_lines.h"
 #include "support/run_program.h"
-#include "posix/posix_file_store.h"
 
 namespace mvs {
 namespace {

@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "support/run_program.h"
 #include "core/settings/password.h"
 #include "core/settings/profile.h"
 #include "fakes/param_name.h"
@@ -19,6 +18,7 @@
 #include "posix/child_process.h"
 #include "posix/posix_file_store.h"
 #include "posix/pseudo_terminal.h"
+#include "support/run_program.h"
 
 namespace mvs {
 namespace {

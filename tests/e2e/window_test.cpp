@@ -15,12 +15,12 @@
 #include "core/settings/profile.h"
 #include "e2e/line_process.h"
 #include "fakes/temp_dir.h"
+#include "posix/posix_file_store.h"
 #include "qt/event_loop_wait.h"
 #include "qt/loopback_server.h"
 #include "serial/pty.h"
 #include "support/gateway_wire.h"
 #include "support/run_program.h"
-#include "posix/posix_file_store.h"
 
 namespace mvs {
 namespace {
@@ -50,7 +50,8 @@ public:
 
     /// The environment of a program on this display, with the desktop's own platform.
     [[nodiscard]] test::EnvironmentChanges environment() const {
-        return {{"DISPLAY", name_}, {"WAYLAND_DISPLAY", std::nullopt},
+        return {{"DISPLAY", name_},
+                {"WAYLAND_DISPLAY", std::nullopt},
                 {"QT_QPA_PLATFORM", std::nullopt}};
     }
 
@@ -183,7 +184,8 @@ TEST_F(WindowTest, AFirstRunWalksThroughTheOptionsToAConnectedGateway) {
     EXPECT_FALSE(display.findWindow(QStringLiteral("Marvane Source")).isEmpty());
     EXPECT_NE(readProfileString(files, ini, "Server", "Password", ""), "")
         << "the password is stored, enciphered";
-    EXPECT_EQ(readProfileString(files, ini, "Server", "Password", "").find("secret"), std::string::npos);
+    EXPECT_EQ(readProfileString(files, ini, "Server", "Password", "").find("secret"),
+              std::string::npos);
     gateway->signal(SIGTERM);
     EXPECT_TRUE(ended());
 }

@@ -126,7 +126,8 @@ TEST(ChildProcess, StopEndsAChildBySigtermOrElseBySigkill) {
     ChildProcess polite("/bin/sleep", {"30"}, streams(Stream::Null, Stream::Inherit));
     EXPECT_EQ(polite.stop(), 128 + SIGTERM);
 
-    ChildProcess stubborn(kShell, {"-c", R"(trap "" TERM; echo ready; exec sleep 30)"}, streams(Stream::Null, Stream::Pipe));
+    ChildProcess stubborn(kShell, {"-c", R"(trap "" TERM; echo ready; exec sleep 30)"},
+                          streams(Stream::Null, Stream::Pipe));
     test::OutputLines out(stubborn.outputFd());
     ASSERT_TRUE(out.waitFor([](const std::string& l) { return l == "ready"; }));
     const auto start = std::chrono::steady_clock::now();
@@ -239,7 +240,8 @@ TEST(ChildProcess, AChildEndsWhenTheProcessThatStartedItDies) {
         const pid_t starter = ::fork();
         if (starter == 0) {
             try {
-                const ChildProcess sleeper("/bin/sleep", {"30"}, streams(Stream::Null, Stream::Inherit));
+                const ChildProcess sleeper("/bin/sleep", {"30"},
+                                           streams(Stream::Null, Stream::Inherit));
                 const pid_t pid = sleeper.pid();
                 [[maybe_unused]] const ssize_t put = ::write(pidPipe[1], &pid, sizeof pid);
                 ::_exit(0);  // no destructor runs: only the parent's death can end the sleeper

@@ -25,8 +25,8 @@ struct ProgramResult {
 };
 
 inline ProgramResult runProgram(
-    const std::string& program, const std::vector<std::string>& args,
-    const std::string& input = "", std::chrono::seconds timeout = std::chrono::seconds(20),
+    const std::string& program, const std::vector<std::string>& args, const std::string& input = "",
+    std::chrono::seconds timeout = std::chrono::seconds(20),
     std::vector<std::pair<std::string, std::optional<std::string>>> environment = {}) {
     ChildProcess::Setup setup;
     setup.input = ChildProcess::Stream::Pipe;
@@ -62,9 +62,8 @@ inline ProgramResult runProgram(
             }
         }
     }
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(
-        std::max(deadline - std::chrono::steady_clock::now(),
-                 std::chrono::steady_clock::duration::zero()));
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(std::max(
+        deadline - std::chrono::steady_clock::now(), std::chrono::steady_clock::duration::zero()));
     if (const auto status = child.waitForEnd(left)) {
         result.exitStatus = *status;
     } else {

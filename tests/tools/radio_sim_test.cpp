@@ -11,16 +11,16 @@
 #include <string>
 #include <vector>
 
-#include "tool_process.h"
 #include "fakes/hex.h"
 #include "slave_line.h"
+#include "tool_process.h"
 
 namespace mvs {
 namespace {
 
-using test::ToolProcess;
 using test::SlaveLine;
 using test::toHex;
+using test::ToolProcess;
 using namespace std::chrono_literals;
 
 /// The radio simulator, started; its first line named the line to open.
@@ -355,7 +355,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(RadioSimTest, ABrokenScriptIsRefusedWithItsLineNumber) {
     ToolProcess sim(test::toolPath("mvsource-radio-sim"),
-                     {"--script", writeScript("radio_broken.txt", "E100100012\n\nanswer maybe\n")});
+                    {"--script", writeScript("radio_broken.txt", "E100100012\n\nanswer maybe\n")});
     EXPECT_EQ(sim.waitExit(), 2);
     const std::string error = sim.errorOutput();
     EXPECT_NE(error.find("line 3: unknown answer \"maybe\""), std::string::npos) << error;

@@ -9,17 +9,17 @@
 #include <string>
 #include <vector>
 
-#include "tool_process.h"
 #include "fakes/hex.h"
+#include "tool_process.h"
 #include "wire_client.h"
 
 namespace mvs {
 namespace {
 
-using test::ToolProcess;
 using test::hexBytes;
 using test::referenceFrame;
 using test::toHex;
+using test::ToolProcess;
 using test::WireClient;
 using namespace std::chrono_literals;
 

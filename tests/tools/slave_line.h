@@ -14,9 +14,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "tool_process.h"
 #include "core/ports.h"
 #include "posix/unique_fd.h"
+#include "tool_process.h"
 
 namespace mvs::test {
 

@@ -17,9 +17,9 @@
 #include <string>
 #include <string_view>
 
-#include "tool_process.h"
 #include "core/ports.h"
 #include "posix/unique_fd.h"
+#include "tool_process.h"
 
 namespace mvs::test {
 

@@ -19,13 +19,13 @@
 #include "core/settings/profile.h"
 #include "core/settings/window_placement.h"
 #include "fakes/param_name.h"
+#include "posix/posix_file_store.h"
 #include "qt/console_log.h"
 #include "qt/qt_timer.h"
 #include "ui/info_dialog.h"
 #include "ui/ui_harness.h"
 #include "ui/warning_dialog.h"
 #include "ui/yes_no_dialog.h"
-#include "posix/posix_file_store.h"
 
 namespace mvs {
 namespace {

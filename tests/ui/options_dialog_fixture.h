@@ -22,8 +22,8 @@
 #include "core/settings/settings_store.h"
 #include "fakes/settings_file_keys.h"
 #include "fakes/temp_dir.h"
-#include "ui/options_dialog.h"
 #include "posix/posix_file_store.h"
+#include "ui/options_dialog.h"
 
 namespace mvs::test {
 

@@ -16,10 +16,10 @@
 #include "core/settings/settings_store.h"
 #include "fakes/gateway_rig.h"
 #include "fakes/temp_dir.h"
+#include "posix/posix_file_store.h"
 #include "qt/event_loop_wait.h"
 #include "ui/attention.h"
 #include "ui/main_window.h"
-#include "posix/posix_file_store.h"
 
 namespace mvs::test {
 
