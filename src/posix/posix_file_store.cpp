@@ -78,9 +78,10 @@ private:
     std::filesystem::path path_;
 };
 
-void writeAll(int fd, std::string_view data, const std::filesystem::path& file) {
+/// Writes all of `data` at `offset` on.
+void writeAllAt(int fd, std::string_view data, off_t offset, const std::filesystem::path& file) {
     while (!data.empty()) {
-        const ssize_t written = ::write(fd, data.data(), data.size());
+        const ssize_t written = ::pwrite(fd, data.data(), data.size(), offset);
         if (written < 0) {
             if (errno == EINTR) {
                 continue;
@@ -88,20 +89,64 @@ void writeAll(int fd, std::string_view data, const std::filesystem::path& file) 
             throw ReplaceFailure{systemError("cannot write", file, errno)};
         }
         data.remove_prefix(static_cast<std::size_t>(written));
+        offset += static_cast<off_t>(written);
     }
 }
 
-/// Writes `text` over the file itself, for a writer that may change the file but not add one
-/// beside it (a folder it may not write). Without the safety of a replacement: the new text is
-/// written before the file is cut to its length, so that a crash midway loses no new line.
+/// The whole content of an open file, from its start.
+std::string contentOf(int fd, const std::filesystem::path& file) {
+    std::string content;
+    std::array<char, 8192> chunk{};
+    for (;;) {
+        const ssize_t got =
+            ::pread(fd, chunk.data(), chunk.size(), static_cast<off_t>(content.size()));
+        if (got == 0) {
+            return content;
+        }
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            throw ReplaceFailure{systemError("cannot write", file, errno)};
+        }
+        content.append(chunk.data(), static_cast<std::size_t>(got));
+    }
+}
+
+/// Writes `text` over the file itself, for a writer that may change the file but not replace
+/// it: one that may not add a file to the folder, or may not give a new file the old one's
+/// owner. The room for the new text is taken before any byte changes, so a full disk changes
+/// nothing; a write that fails halfway puts the old text back.
 void rewriteInPlace(const std::filesystem::path& target, std::string_view text) {
-    UniqueFd descriptor(::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
+    UniqueFd descriptor(::open(target.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY));
     if (!descriptor.valid()) {
         throw ReplaceFailure{systemError("cannot write", target, errno)};
     }
-    writeAll(descriptor.get(), text, target);
-    if (::ftruncate(descriptor.get(), static_cast<off_t>(text.size())) != 0 ||
-        ::fsync(descriptor.get()) != 0 || descriptor.close() != 0) {
+    const int fd = descriptor.get();
+    const std::string old = contentOf(fd, target);
+    if (text.size() > old.size()) {
+        if (const int error = ::posix_fallocate(fd, 0, static_cast<off_t>(text.size()));
+            error != 0) {
+            [[maybe_unused]] const int cut = ::ftruncate(fd, static_cast<off_t>(old.size()));
+            throw ReplaceFailure{systemError("cannot write", target, error)};
+        }
+    }
+    try {
+        writeAllAt(fd, text, 0, target);
+        if (::ftruncate(fd, static_cast<off_t>(text.size())) != 0 || ::fsync(fd) != 0) {
+            throw ReplaceFailure{systemError("cannot write", target, errno)};
+        }
+    } catch (const ReplaceFailure&) {
+        // Whatever of the old text can be put back is: the error is reported either way.
+        try {
+            writeAllAt(fd, old, 0, target);
+        } catch (const ReplaceFailure&) {
+        }
+        [[maybe_unused]] const int cut = ::ftruncate(fd, static_cast<off_t>(old.size()));
+        ::fsync(fd);
+        throw;
+    }
+    if (descriptor.close() != 0) {
         throw ReplaceFailure{systemError("cannot write", target, errno)};
     }
 }
@@ -150,12 +195,21 @@ void replaceFile(const std::filesystem::path& file, std::string_view text) {
     const mode_t mode = exists ? (existing.st_mode & 07777U) : kNewFileMode;
     if (exists && (existing.st_uid != ::geteuid() || existing.st_gid != ::getegid()) &&
         ::fchown(descriptor.get(), existing.st_uid, existing.st_gid) != 0) {
-        throw ReplaceFailure{systemError("cannot keep the owner of", target, errno)};
+        if (errno != EPERM) {
+            throw ReplaceFailure{systemError("cannot keep the owner of", target, errno)};
+        }
+        // A file shared with this user but owned by another (a folder of the service made
+        // writable for its operators' group): only writing it in place keeps its owner.
+        descriptor.reset();
+        ::unlink(temporary.path().c_str());
+        temporary.release();
+        rewriteInPlace(target, text);
+        return;
     }
     if (::fchmod(descriptor.get(), mode) != 0) {
         throw ReplaceFailure{systemError("cannot keep the mode of", target, errno)};
     }
-    writeAll(descriptor.get(), text, temporary.path());
+    writeAllAt(descriptor.get(), text, 0, temporary.path());
     if (::fsync(descriptor.get()) != 0 || descriptor.close() != 0) {
         throw ReplaceFailure{systemError("cannot write", temporary.path(), errno)};
     }

@@ -1,6 +1,9 @@
 #pragma once
 // The settings store's files on a POSIX file system: whole-file reads, and replacement through a
-// temporary file in the same folder, flushed to disk and renamed over the old one.
+// temporary file in the same folder, flushed to disk and renamed over the old one. A file the
+// user may write but not replace (its folder takes no new file, or a new file could not get the
+// old one's owner) is written in place instead: the room for the new text is taken first, and
+// the old text is put back when a write fails, so a failure leaves the old content whole.
 
 #include "core/settings/file_store.h"
 

@@ -2,11 +2,13 @@
 
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,6 +23,9 @@ using test::fileMode;
 using test::readFile;
 using test::TempDir;
 using test::writeFile;
+
+/// The user and group "nobody" on Debian.
+constexpr uid_t kNobody = 65534;
 
 class FileReplacementTest : public ::testing::Test {
 protected:
@@ -148,9 +153,69 @@ TEST_F(FileReplacementTest, AReadOnlyFileIsRefusedAndLeftAsItWas) {
     EXPECT_EQ(folderEntries(), std::vector<std::string>{"mvSource.ini"}) << "no temporary left";
 }
 
+/// Replaces the file's text in a child process that may write the file but not replace it: as
+/// "nobody" in a folder it owns when the test runs as root (the file stays root's, so a new file
+/// could not keep its owner), else as this user in a folder made read-only. `sizeLimit` caps
+/// every file the child writes, as a full disk would. True when the replacement succeeded.
+bool replaceInPlaceInChild(const std::filesystem::path& file, std::string_view text,
+                           rlim_t sizeLimit) {
+    const bool root = ::geteuid() == 0;
+    const std::filesystem::path folder = file.parent_path();
+    if (root) {
+        EXPECT_EQ(::chmod(file.c_str(), 0666), 0);
+        EXPECT_EQ(::chown(folder.c_str(), kNobody, kNobody), 0);
+    } else {
+        EXPECT_EQ(::chmod(folder.c_str(), 0500), 0);
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{sizeLimit, sizeLimit};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0 ||
+            (root &&
+             (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0))) {
+            ::_exit(2);
+        }
+        PosixFileStore files;
+        ::_exit(files.replace(file, text) ? 1 : 0);
+    }
+    int status = 0;
+    const bool replaced = child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+                          WEXITSTATUS(status) == 0;
+    ::chmod(folder.c_str(), 0700);
+    return replaced;
+}
+
+TEST_F(FileReplacementTest, AFileThatCanOnlyBeWrittenIsWrittenInPlaceKeepingItsOwner) {
+    for (const std::string text : {"[A]\r\nk=22222222222222222222222\r\n", "[A]\r\n"}) {
+        writeFile(file, "[A]\r\nk=1\r\n");
+        struct stat before {};
+        ASSERT_EQ(::stat(file.c_str(), &before), 0);
+
+        EXPECT_TRUE(replaceInPlaceInChild(file, text, RLIM_INFINITY));
+
+        struct stat after {};
+        ASSERT_EQ(::stat(file.c_str(), &after), 0);
+        EXPECT_EQ(readFile(file), text) << "longer and shorter than before";
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_uid, before.st_uid);
+        EXPECT_EQ(folderEntries(), std::vector<std::string>{"mvSource.ini"});
+    }
+}
+
+TEST_F(FileReplacementTest, AnInPlaceWriteThatFailsLeavesTheOldTextWhole) {
+    const std::string old = "; kept\r\n[A]\r\nk=1\r\n";
+    writeFile(file, old);
+    // The new text does not fit: the disk is full after 4 KiB.
+    EXPECT_FALSE(replaceInPlaceInChild(file, "[A]\r\nk=" + std::string(8192, '2') + "\r\n", 4096));
+    EXPECT_EQ(readFile(file), old);
+    EXPECT_EQ(folderEntries(), std::vector<std::string>{"mvSource.ini"});
+}
+
 TEST_F(FileReplacementTest, ADirectoryInThePlaceOfTheFileIsRefused) {
     std::filesystem::create_directory(file);
-    EXPECT_EQ(files.replace(file, "[A]\r\n"), "cannot write " + file.string() + ": not a regular file");
+    EXPECT_EQ(files.replace(file, "[A]\r\n"),
+              "cannot write " + file.string() + ": not a regular file");
 }
 
 TEST_F(FileReplacementTest, AReadGivesTheWholeFileOrSaysWhyNot) {

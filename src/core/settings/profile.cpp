@@ -1,6 +1,7 @@
 #include "core/settings/profile.h"
 
 #include <cstdint>
+#include <unordered_set>
 #include <utility>
 
 #include "core/text/text.h"
@@ -11,7 +12,8 @@ namespace {
 /// Blanks around names and values; a line end never reaches here.
 constexpr std::string_view kProfileBlanks = " \t\r\v\f";
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
-constexpr std::string_view kWrittenLineEnd = "\r\n";
+constexpr std::string_view kLf = "\n";
+constexpr std::string_view kCrLf = "\r\n";
 constexpr std::size_t kMebibyte = std::size_t{1024} * 1024;
 
 std::string_view trimProfileBlanks(std::string_view text) {
@@ -23,8 +25,18 @@ std::string_view trimProfileBlanks(std::string_view text) {
     return text.substr(first, last - first + 1);
 }
 
+/// A section's or key's name as look-ups compare it.
+std::string nameKey(std::string_view name) {
+    return toLowerAscii(trimProfileBlanks(name));
+}
+
 bool sameName(std::string_view a, std::string_view b) {
-    return toLowerAscii(trimProfileBlanks(a)) == toLowerAscii(trimProfileBlanks(b));
+    return nameKey(a) == nameKey(b);
+}
+
+/// The index entry of a key: no name holds a line break.
+std::string keyLineKey(std::string_view sectionName, std::string_view keyName) {
+    return std::string(sectionName) + "\n" + nameKey(keyName);
 }
 
 enum class LineKind : std::uint8_t {
@@ -99,15 +111,15 @@ bool canWrite(std::string_view section, std::string_view key, std::string_view v
 ProfileDocument ProfileDocument::load(const FileStore& files, const std::filesystem::path& file) {
     FileRead read = files.readWhole(file, kMaxProfileFileSize);
     switch (read.outcome) {
-    case FileRead::Outcome::Read:
-        return fromText(read.text);
-    case FileRead::Outcome::Missing:
-        return {};
-    case FileRead::Outcome::TooLarge:
-        throw ProfileError("cannot read " + file.string() + ": larger than " +
-                           std::to_string(kMaxProfileFileSize / kMebibyte) + " MiB");
-    case FileRead::Outcome::Failed:
-        break;
+        case FileRead::Outcome::Read:
+            return fromText(read.text);
+        case FileRead::Outcome::Missing:
+            return {};
+        case FileRead::Outcome::TooLarge:
+            throw ProfileError("cannot read " + file.string() + ": larger than " +
+                               std::to_string(kMaxProfileFileSize / kMebibyte) + " MiB");
+        case FileRead::Outcome::Failed:
+            break;
     }
     throw ProfileError("cannot read " + file.string() + ": " + read.reason);
 }
@@ -121,37 +133,52 @@ ProfileDocument ProfileDocument::fromText(std::string_view text) {
     while (!text.empty()) {
         const auto newline = text.find('\n');
         std::string_view content = text.substr(0, newline);
-        std::string end;
+        LineEnd end = LineEnd::None;
         if (newline == std::string_view::npos) {
             text = {};
         } else {
             text.remove_prefix(newline + 1);
-            end = "\n";
+            end = LineEnd::Lf;
             if (content.ends_with('\r')) {
                 content.remove_suffix(1);
-                end = "\r\n";
+                end = LineEnd::CrLf;
             }
         }
-        document.lines_.push_back({std::string(content), std::move(end)});
+        document.lines_.push_back({std::string(content), end});
     }
     return document;
 }
 
-std::optional<std::size_t> ProfileDocument::findKeyLine(std::string_view section,
-                                                        std::string_view key) const {
-    bool inSection = false;
+ProfileDocument::KeyLines ProfileDocument::indexKeyLines() const {
+    KeyLines index;
+    std::unordered_set<std::string> sectionsSeen;
+    std::optional<std::string> section;  ///< the section whose keys count, by its name key
     for (std::size_t i = 0; i < lines_.size(); ++i) {
         const ParsedLine parsed = parseLine(lines_[i].content);
         if (parsed.kind == LineKind::Section) {
-            if (inSection) {
-                return std::nullopt;  // only the first section of a name counts
+            std::string name = nameKey(parsed.name);
+            // Only the first section of a name counts.
+            section.reset();
+            if (sectionsSeen.insert(name).second) {
+                section = std::move(name);
             }
-            inSection = sameName(parsed.name, section);
-        } else if (inSection && parsed.kind == LineKind::Key && sameName(parsed.name, key)) {
-            return i;
+        } else if (section && parsed.kind == LineKind::Key) {
+            index.emplace(keyLineKey(*section, parsed.name), i);  // the first key of a name
         }
     }
-    return std::nullopt;
+    return index;
+}
+
+std::optional<std::size_t> ProfileDocument::findKeyLine(std::string_view section,
+                                                        std::string_view key) const {
+    if (!keyLines_) {
+        keyLines_ = indexKeyLines();
+    }
+    const auto found = keyLines_->find(keyLineKey(nameKey(section), key));
+    if (found == keyLines_->end()) {
+        return std::nullopt;
+    }
+    return found->second;
 }
 
 std::optional<std::string> ProfileDocument::find(std::string_view section,
@@ -175,12 +202,13 @@ bool ProfileDocument::set(std::string_view section, std::string_view key, std::s
     if (!canWrite(section, key, value)) {
         return false;
     }
+    keyLines_.reset();
     const auto insertAt = [this](std::size_t index, std::string content) {
-        if (index > 0 && lines_[index - 1].end.empty()) {
-            lines_[index - 1].end = kWrittenLineEnd;
+        if (index > 0 && lines_[index - 1].end == LineEnd::None) {
+            lines_[index - 1].end = LineEnd::CrLf;
         }
         lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(index),
-                      Line{std::move(content), std::string(kWrittenLineEnd)});
+                      Line{std::move(content), LineEnd::CrLf});
     };
     const std::string keyLine = std::string(trimProfileBlanks(key)) + "=" + std::string(value);
 
@@ -223,21 +251,28 @@ std::string ProfileDocument::text() const {
     std::string out = bom_;
     for (const Line& line : lines_) {
         out += line.content;
-        out += line.end;
+        out += line.end == LineEnd::CrLf ? kCrLf : line.end == LineEnd::Lf ? kLf : "";
     }
     return out;
 }
 
 void ProfileDocument::save(FileStore& files, const std::filesystem::path& file) const {
     if (auto error = files.replace(file, text())) {
-        throw ProfileError(std::move(*error));
+        throw ProfileError(*error);
     }
 }
 
 std::string readProfileString(const FileStore& files, const std::filesystem::path& file,
                               std::string_view section, std::string_view key,
                               std::string_view defaultValue, std::size_t bufferSize) {
-    std::optional<std::string> value = ProfileDocument::load(files, file).find(section, key);
+    return profileString(ProfileDocument::load(files, file), section, key, defaultValue,
+                         bufferSize);
+}
+
+std::string profileString(const ProfileDocument& document, std::string_view section,
+                          std::string_view key, std::string_view defaultValue,
+                          std::size_t bufferSize) {
+    std::optional<std::string> value = document.find(section, key);
     if (!value || value->empty()) {
         const auto last = defaultValue.find_last_not_of(' ');
         value = std::string(defaultValue.substr(0, last == std::string_view::npos ? 0 : last + 1));

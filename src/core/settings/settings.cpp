@@ -30,6 +30,7 @@ std::vector<int> statusTableNumbers() {
 }  // namespace
 
 Settings loadSettings(SettingsStore& store, const PasswordKey& key) {
+    const SettingsStore::SharedRead oneRead(store);
     const Settings defaults = Settings::defaults();
     Settings s;
 
@@ -143,6 +144,7 @@ std::vector<std::string> settingsListing(const Settings& settings) {
 }
 
 WindowPlacement loadWindowPlacement(SettingsStore& store) {
+    const SettingsStore::SharedRead oneRead(store);
     const WindowPlacement defaults;
     WindowPlacement placement;
     placement.state = store.GetSettingInt("Window", "State", defaults.state);

@@ -22,8 +22,7 @@ std::optional<std::string> SettingsStore::readRaw(std::string_view section, std:
                                                   std::string_view defaultText,
                                                   std::string_view procedure) {
     try {
-        std::string value =
-            readProfileString(files_, iniPath_, section, key, defaultText, kProfileBufferSize);
+        std::string value = profileString(document(), section, key, defaultText);
         readFailing_ = false;
         return TrimAtNull(value);
     } catch (const ProfileError& error) {
@@ -33,6 +32,39 @@ std::optional<std::string> SettingsStore::readRaw(std::string_view section, std:
             logError(procedure, error.what());
         }
         return std::nullopt;
+    }
+}
+
+const ProfileDocument& SettingsStore::document() {
+    if (sharedReads_ > 0 && sharedError_) {
+        throw ProfileError(*sharedError_);
+    }
+    if (sharedReads_ > 0 && document_) {
+        return *document_;
+    }
+    try {
+        document_ = ProfileDocument::load(files_, iniPath_);
+    } catch (const ProfileError& error) {
+        if (sharedReads_ > 0) {
+            sharedError_ = error.what();
+        }
+        throw;
+    }
+    return *document_;
+}
+
+SettingsStore::SharedRead::SharedRead(SettingsStore& store) : store_(store) {
+    // What an earlier single read left is not shared: the file is read again, once.
+    if (store_.sharedReads_++ == 0) {
+        store_.document_.reset();
+        store_.sharedError_.reset();
+    }
+}
+
+SettingsStore::SharedRead::~SharedRead() {
+    if (--store_.sharedReads_ == 0) {
+        store_.document_.reset();
+        store_.sharedError_.reset();
     }
 }
 
@@ -88,6 +120,10 @@ bool SettingsStore::writeEntries(const std::vector<SettingEntry>& entries,
         }
         document.save(files_, iniPath_);
         writeFailing_ = false;
+        if (sharedReads_ > 0) {
+            document_ = std::move(document);
+            sharedError_.reset();
+        }
         return true;
     } catch (const ProfileError& error) {
         if (!std::exchange(writeFailing_, true)) {
@@ -99,7 +135,7 @@ bool SettingsStore::writeEntries(const std::vector<SettingEntry>& entries,
 
 bool SettingsStore::hasKey(std::string_view section, std::string_view key) {
     try {
-        return ProfileDocument::load(files_, iniPath_).contains(section, key);
+        return document().contains(section, key);
     } catch (const ProfileError&) {
         return false;  // the write that follows reports the file
     }

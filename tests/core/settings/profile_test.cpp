@@ -35,7 +35,8 @@ TEST_P(ProfileReadTest, FindsTheValueLikeTheWindowsProfileReader) {
     TempDir dir;
     PosixFileStore files;
     writeFile(dir / "test.ini", c.file);
-    EXPECT_EQ(readProfileString(files, dir / "test.ini", c.section, c.key, "<default>"), c.expected);
+    EXPECT_EQ(readProfileString(files, dir / "test.ini", c.section, c.key, "<default>"),
+              c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -171,6 +172,21 @@ TEST(ProfileWrite, AValueWrittenReadsBackTrimmed) {
     PosixFileStore files;
     writeProfileString(files, dir / "t.ini", "Server", "IP Address", "  10.0.0.1  ");
     EXPECT_EQ(readProfileString(files, dir / "t.ini", "server", "ip address", ""), "10.0.0.1");
+}
+
+TEST(ProfileDocumentLookUp, SeesEveryWriteIncludingLinesMovedByOne) {
+    ProfileDocument document = ProfileDocument::fromText("[A]\r\nk=1\r\n[B]\r\nj=2\r\n");
+    EXPECT_EQ(document.find("a", "K"), "1");
+    EXPECT_EQ(document.find("B", "j"), "2");
+    ASSERT_TRUE(document.set("A", "k", "3"));
+    EXPECT_EQ(document.find("A", "k"), "3");
+    // A key added to A moves every line of B down by one.
+    ASSERT_TRUE(document.set("A", "new", "4"));
+    EXPECT_EQ(document.find("A", "new"), "4");
+    EXPECT_EQ(document.find("B", "j"), "2");
+    ASSERT_TRUE(document.set("C", "i", "5"));
+    EXPECT_EQ(document.find("c", "I"), "5");
+    EXPECT_EQ(document.text(), "[A]\r\nk=3\r\nnew=4\r\n[B]\r\nj=2\r\n[C]\r\ni=5\r\n");
 }
 
 TEST(ProfileFile, ADocumentSavesWhatItHolds) {

@@ -11,6 +11,7 @@
 #include "core/settings/password.h"
 #include "core/settings/profile.h"
 #include "core/settings/settings_store.h"
+#include "fakes/counting_file_store.h"
 #include "fakes/param_name.h"
 #include "fakes/recording_log.h"
 #include "fakes/settings_file_keys.h"
@@ -110,6 +111,16 @@ TEST_F(SettingsFileTest, ReadsHappenInStartUpOrder) {
                                        "<ERROR> GetSettingInt (Overflow in [Server] TCP Port)",
                                        "<ERROR> GetSettingInt (Overflow in [Server2] TCP Port)",
                                        "<ERROR> GetSettingInt (Overflow in [Status] Timeout)"));
+}
+
+TEST_F(SettingsFileTest, ALoadReadsTheFileOnce) {
+    givenFile("[COM]\r\nPort=2\r\n[Window]\r\nWidth=9000\r\n");
+    test::CountingFileStore counted;
+    SettingsStore countedStore(file, log, counted);
+    EXPECT_EQ(loadSettings(countedStore, key).comPort, 2);
+    EXPECT_EQ(counted.reads, 1);
+    EXPECT_EQ(loadWindowPlacement(countedStore).width, 9000);
+    EXPECT_EQ(counted.reads, 2);
 }
 
 struct EmgcCase {
