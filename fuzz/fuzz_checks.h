@@ -7,10 +7,10 @@
 #include <string>
 #include <string_view>
 
-#include "core/stack/command_stack.h"
-#include "core/server/packet.h"
 #include "core/radio/radio_parser.h"
 #include "core/radio/recent_status.h"
+#include "core/server/packet.h"
+#include "core/stack/command_stack.h"
 #include "core/version.h"
 #include "fakes/fake_socket.h"
 #include "fakes/fake_timer.h"

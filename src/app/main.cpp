@@ -73,12 +73,13 @@ void showInfo(QWidget* owner, const std::string& message, bool beep) {
 }
 
 /// The first-run configuration, for a start whose needed server password is empty: the Options
-/// dialog, with the about box behind it, before the main window is ever shown. Returns whether
-/// the start may go on.
-bool firstRunConfiguration(Gateway& gateway, const Form2Services& services) {
+/// dialog, with the about box behind it, before the main window is ever shown, and after the
+/// operator has read an error that loading the settings showed. Returns whether the start may
+/// go on.
+bool firstRunConfiguration(Form1& form, Gateway& gateway, const Form2Services& services) {
     Settings settings = gateway.settings();
-    const bool passes =
-        runFirstRunConfiguration(settings, services, [] { return std::make_unique<frmAbout>(); });
+    const bool passes = runFirstRunConfigurationAtStart(
+        form, settings, services, [] { return std::make_unique<frmAbout>(); });
     gateway.replaceSettings(settings);
     return passes;
 }
@@ -119,8 +120,13 @@ int runWindow(const GatewayStart& start, int argc, char** argv) {
                      [&form] { form.endSession(); });
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &form, [&form] { form.endSession(); });
 
-    const Form2Services services{
-        store, start.key, showInfo, [&gateway](Beep kind) { gateway.beep(kind); }, {}};
+    const Form2Services services{[&store, &start](const Settings& settings) {
+                                     return saveSettings(store, start.key, settings);
+                                 },
+                                 log,
+                                 showInfo,
+                                 [&gateway](Beep kind) { gateway.beep(kind); },
+                                 {}};
     // The View menu's Options: the edited settings take over when OK saved them; the window
     // then restarts the links and the port with them.
     form.setOptionsHandler([&form, &gateway, &services] {
@@ -136,7 +142,7 @@ int runWindow(const GatewayStart& start, int argc, char** argv) {
 
     gateway.replaceSettings(loadSettings(store, start.key));
     int status = kExitSuccess;
-    if (!startupTestPasses(gateway.settings()) && !firstRunConfiguration(gateway, services)) {
+    if (!startupTestPasses(gateway.settings()) && !firstRunConfiguration(form, gateway, services)) {
         status = form.isUnloaded() ? kExitSuccess : kExitConfiguration;
         form.endSession();
     } else if (!form.isUnloaded()) {

@@ -8,9 +8,9 @@
 #include <variant>
 #include <vector>
 
-#include "launch/command_line.h"
 #include "core/settings/password.h"
 #include "core/settings/settings.h"
+#include "launch/command_line.h"
 
 namespace mvs {
 

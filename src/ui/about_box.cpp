@@ -2,8 +2,8 @@
 
 #include <QGridLayout>
 
-#include "core/version.h"
 #include "core/settings/window_placement.h"
+#include "core/version.h"
 #include "ui/logo.h"
 
 namespace mvs {
@@ -15,7 +15,8 @@ const char* const kProgramTitle = "Marvane Source";
 }  // namespace
 
 QString aboutTitleText() {
-    return QStringLiteral("%1 Version %2.%3 Build %4\nOrvix Interface for Marvane Radio Systems\n")
+    return QStringLiteral(
+               "%1 Version %2.%3 Build %4\nOrvix Interface for Marvane Radio Systems\n\n")
         .arg(QString::fromLatin1(kProgramTitle))
         .arg(kVersionMajor)
         .arg(kVersionMinor)

@@ -1,6 +1,7 @@
 #include "ui/first_run.h"
 
 #include "core/gateway.h"
+#include "ui/main_window.h"
 
 namespace mvs {
 
@@ -23,6 +24,16 @@ bool runFirstRunConfiguration(Settings& settings, const Form2Services& services,
     }
     backdrop.reset();
     return startupTestPasses(settings);
+}
+
+bool runFirstRunConfigurationAtStart(Form1& mainWindow, Settings& settings,
+                                     const Form2Services& services,
+                                     const BackdropFactory& makeBackdrop) {
+    mainWindow.waitForFirstError();
+    if (mainWindow.isUnloaded()) {
+        return false;
+    }
+    return runFirstRunConfiguration(settings, services, makeBackdrop);
 }
 
 }  // namespace mvs

@@ -1,6 +1,7 @@
 #include "ui/main_window.h"
 
 #include <QCloseEvent>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QMenuBar>
 #include <QResizeEvent>
@@ -349,6 +350,16 @@ bool Form1::showFirstError(const std::string& text) {
     connect(info_.get(), &QDialog::finished, this, [this] { infoClosed(); });
     info_->show();
     return true;
+}
+
+void Form1::waitForFirstError() {
+    if (!info_ || unloaded_) {
+        return;
+    }
+    QEventLoop untilRead;
+    connect(info_.get(), &QDialog::finished, &untilRead, &QEventLoop::quit);
+    connect(this, &Form1::unloaded, &untilRead, &QEventLoop::quit);
+    untilRead.exec();
 }
 
 void Form1::infoClosed() {

@@ -58,6 +58,9 @@ public:
     /// Shows the window at the end of the start; while the first error's dialog is still open,
     /// the window shows once it is closed.
     void showAtStart();
+    /// Returns once the operator has dismissed the first error's dialog, at once when none is
+    /// open. Timers and sockets keep running meanwhile; an end of the run ends the wait.
+    void waitForFirstError();
     /// Ends the run without a question (log-out, shut-down, a stop signal, a start given up).
     void endSession();
     [[nodiscard]] bool isUnloaded() const { return unloaded_; }

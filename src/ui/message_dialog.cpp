@@ -41,7 +41,8 @@ int MessageDialog::twips(int length) const {
 
 void MessageDialog::addButton(QPushButton& button, int left) {
     button.setParent(this);
-    button.setAutoDefault(false);
+    // Enter presses the button that has the focus; with the focus elsewhere, the default one.
+    button.setAutoDefault(true);
     button.setGeometry(twips(left), 0, twips(kButtonWidth), twips(kButtonHeight));
     buttons_.push_back(&button);
 }

@@ -11,9 +11,11 @@
 #include <exception>
 #include <utility>
 
+#include "core/settings/settings_schema.h"
 #include "core/settings/settings_store.h"
 #include "ui/options_dialog_controls.h"
 #include "ui/status_editor.h"
+#include "ui/typing_limit.h"
 
 namespace mvs {
 namespace {
@@ -72,11 +74,11 @@ void addLabel(QWidget* group, const TwipScale& scale, const char* text, int left
     label->setGeometry(scale.rect(left, fieldTop + kLabelDrop, width, kLabelHeight));
 }
 
-SelectAllLineEdit* addField(QWidget* group, const char* name, QRect place, int maxLength) {
+SelectAllLineEdit* addField(QWidget* group, const char* name, QRect place, int limit) {
     auto* field = makeChild<SelectAllLineEdit>(group);
     field->setObjectName(QString::fromLatin1(name));
     field->setGeometry(place);
-    field->setMaxLength(maxLength);
+    limitTyping(*field, limit);
     return field;
 }
 
@@ -151,7 +153,7 @@ void Form2::buildComGroup(const TwipScale& scale) {
     Combo1_->setGeometry(scale.rect(2220, 345, 1635, 315));
     Combo1_->setEditable(true);
     Combo1_->setInsertPolicy(QComboBox::NoInsert);
-    Combo1_->lineEdit()->setMaxLength(kDeviceLength);
+    limitTyping(*Combo1_->lineEdit(), kDeviceLength);
     Combo1_->setToolTip(QStringLiteral("Serial device; leave empty for the port number's device"));
     addLabel(group, scale, "Settings:", 120, 720, 780);
     Text1_ = addField(group, "Text1", scale.rect(900, 720, 1695, kFieldHeight), kComSettingsLength);
@@ -211,15 +213,15 @@ void Form2::buildButtons(const TwipScale& scale) {
 
 void Form2::loadFields() {
     const OptionsFields fields = optionsFieldsOf(running_);
-    Text7_->setText(fromAnsi(fields.primaryPort));
-    Text3_->setText(fromAnsi(fields.primaryPassword));
-    Text2_->setText(fromAnsi(fields.primaryAddress));
-    Text9_->setText(fromAnsi(fields.emailPort));
-    Text6_->setText(fromAnsi(fields.emailPassword));
-    Text8_->setText(fromAnsi(fields.emailAddress));
-    Text16_->setText(fromAnsi(fields.comPort));
-    Text1_->setText(fromAnsi(fields.comSettings));
-    Text5_->setText(fromAnsi(fields.statusTimeout));
+    setWholeText(*Text7_, fromAnsi(fields.primaryPort));
+    setWholeText(*Text3_, fromAnsi(fields.primaryPassword));
+    setWholeText(*Text2_, fromAnsi(fields.primaryAddress));
+    setWholeText(*Text9_, fromAnsi(fields.emailPort));
+    setWholeText(*Text6_, fromAnsi(fields.emailPassword));
+    setWholeText(*Text8_, fromAnsi(fields.emailAddress));
+    setWholeText(*Text16_, fromAnsi(fields.comPort));
+    setWholeText(*Text1_, fromAnsi(fields.comSettings));
+    setWholeText(*Text5_, fromAnsi(fields.statusTimeout));
     Check2_->setChecked(fields.version2);
     Check3_->setChecked(fields.separateEmail);
     Check4_->setChecked(fields.debugMode);
@@ -230,7 +232,7 @@ void Form2::loadFields() {
             Combo1_->setItemData(Combo1_->count() - 1, fromAnsi(device.node), Qt::ToolTipRole);
         }
     }
-    Combo1_->setCurrentText(fromAnsi(fields.comDevice));
+    setWholeText(*Combo1_->lineEdit(), fromAnsi(fields.comDevice));
     showDefaultDevice();
     settingsOK_ = false;
 }
@@ -326,9 +328,9 @@ void Form2::save(const OptionsFields& accepted) {
         applyOptions(accepted, running_);
         statusEditor_->saveInto(running_);
         // One replacement of the file with every key in order; the store logs a failure.
-        savedToFile_ = saveSettings(services_.store, services_.key, running_);
+        savedToFile_ = services_.save(running_);
     } catch (const std::exception& error) {
-        services_.store.log().addText1("<ERROR> Options (" + std::string(error.what()) + ")");
+        services_.log.addText1("<ERROR> Options (" + std::string(error.what()) + ")");
         savedToFile_ = false;
     }
 }
@@ -350,9 +352,11 @@ void Form2::Command1_Click() {
 }
 
 void Form2::Command3_Click() {
-    Text7_->setText(QStringLiteral("3607"));
-    Text1_->setText(QStringLiteral("9600,n,8,2"));
-    Text5_->setText(QStringLiteral("60"));
+    for (const SettingRow& row : settingRows()) {
+        if (row.resetByDefaults && row.field) {
+            setWholeText(*lineEditOf(*row.field), fromAnsi(std::string(row.defaultValue)));
+        }
+    }
     Check2_->setEnabled(true);
 }
 

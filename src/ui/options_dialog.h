@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "core/ports.h"
 #include "core/settings/options_check.h"
 #include "core/settings/password.h"
-#include "core/ports.h"
 #include "core/settings/settings.h"
 #include "serial/serial_devices.h"
 
@@ -39,9 +39,11 @@ using ShowInfo = std::function<void(QWidget* owner, const std::string& message, 
 
 /// What the dialog works with besides the running settings.
 struct Form2Services {
-    /// The settings file; its log receives the dialog's error lines.
-    SettingsStore& store;
-    PasswordKey key;
+    /// Stores the settings OK accepted; false when they could not be stored (the failure is
+    /// logged). The dialog neither enciphers nor writes files itself.
+    std::function<bool(const Settings&)> save;
+    /// Receives the dialog's error lines.
+    LogSink& log;
     ShowInfo showInfo;
     std::function<void(Beep)> beep;
     /// The serial devices to offer; listSerialDevices() when not set.

@@ -6,6 +6,7 @@
 
 #include "core/text/text.h"
 #include "ui/options_dialog_controls.h"
+#include "ui/typing_limit.h"
 
 namespace mvs {
 namespace {
@@ -36,12 +37,11 @@ StatusEditor::StatusEditor(const Settings& running, const TwipScale& scale, QWid
 
         Text4_[row] = makeChild<SelectAllLineEdit>(this);
         Text4_[row]->setGeometry(scale.rect(720, 360 + top, 2055, 285));
-        Text4_[row]->setMaxLength(kMaxStatusTextLength);
+        limitTyping(*Text4_[row], kMaxStatusTextLength);
         Text4_[row]->setObjectName(QStringLiteral("Text4_%1").arg(r));
 
         Check1_[row] = makeChild<QCheckBox>(this, QStringLiteral("High Priority"));
-        // Wide enough for the caption up to the scroll bar.
-        Check1_[row]->setGeometry(scale.rect(2880, 360 + top, 1290, 255));
+        Check1_[row]->setGeometry(scale.rect(2880, 360 + top, 1215, 255));
         Check1_[row]->setObjectName(QStringLiteral("Check1_%1").arg(r));
     }
 
@@ -63,7 +63,7 @@ void StatusEditor::UpdateList() {
         const auto row = static_cast<std::size_t>(r);
         const int n = statusNumberOnPage(page_, r);
         Label5_[row]->setText(QString::number(n));
-        Text4_[row]->setText(fromAnsi(workText_[index(n)]));
+        setWholeText(*Text4_[row], fromAnsi(workText_[index(n)]));
         Check1_[row]->setChecked(workHigh_[index(n)]);
     }
 }

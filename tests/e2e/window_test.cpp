@@ -190,5 +190,61 @@ TEST_F(WindowTest, AFirstRunWalksThroughTheOptionsToAConnectedGateway) {
     EXPECT_TRUE(ended());
 }
 
+TEST_F(WindowTest, AFirstRunOpensTheOptionsOnlyOnceTheFirstErrorIsRead) {
+    const QString settings = writeSettings(false);
+    // A COM port that does not fit 16 bits: loading the settings logs an error.
+    writeProfileString(files, ini, "COM", "Port", "99999");
+    startWindow(settings);
+    ASSERT_TRUE(printed("<ERROR> Main (Overflow: COM Port 99999")) << output();
+    // The main window is still hidden: the one window of that name is the error's.
+    const QString error = display.findWindow(QStringLiteral("Marvane Source"));
+    ASSERT_FALSE(error.isEmpty()) << "the error is shown";
+    EXPECT_TRUE(display.xdotool({"search", "--onlyvisible", "--name", "^Options$"}).isEmpty())
+        << "the Options dialog waits until the error is read";
+    display.xdotool({"windowfocus", "--sync", error});
+    display.xdotool({"key", "Return"});
+
+    const QString options = display.findWindow(QStringLiteral("Options"));
+    ASSERT_FALSE(options.isEmpty()) << "the Options dialog follows";
+    display.xdotool({"windowfocus", "--sync", options});
+    display.xdotool({"key", "Escape"});
+    EXPECT_EQ(ended(), 78);
+}
+
+TEST_F(WindowTest, AStoredPasswordLongerThanItsFieldSurvivesAnUnchangedOk) {
+    const std::string password = "0123456789abcdef";
+    const QString settings = writeSettings(false);
+    const test::ProgramResult set = test::runProgram(
+        kMvsource.toStdString(), {"--settings", ini.string(), "--set-password", "primary"},
+        password + "\n");
+    ASSERT_EQ(set.exitStatus, 0) << set.err;
+    const std::string stored = readProfileString(files, ini, "Server", "Password", "");
+    const QByteArray login = test::qbytes(FormPacket("K3035:" + password));
+
+    startWindow(settings);
+    QTcpSocket* first = server.accept();
+    ASSERT_NE(first, nullptr) << errors();
+    EXPECT_EQ(test::readExactly(*first, login.size()), login);
+    first->write(kOkFrame);
+    ASSERT_TRUE(printed(" Connected\n")) << output();
+
+    const QString window = display.findWindow(QStringLiteral("Marvane Source"));
+    ASSERT_FALSE(window.isEmpty());
+    display.xdotool({"windowfocus", "--sync", window});
+    display.xdotool({"key", "ctrl+o"});
+    const QString options = display.findWindow(QStringLiteral("Options"));
+    ASSERT_FALSE(options.isEmpty()) << output();
+    display.xdotool({"windowfocus", "--sync", options});
+    display.xdotool({"key", "Return"});
+
+    // OK restarts the link, which logs in again with the password as it was stored.
+    QTcpSocket* second = server.accept();
+    ASSERT_NE(second, nullptr) << output();
+    EXPECT_EQ(test::readExactly(*second, login.size()), login);
+    EXPECT_EQ(readProfileString(files, ini, "Server", "Password", ""), stored);
+    gateway->signal(SIGTERM);
+    EXPECT_TRUE(ended());
+}
+
 }  // namespace
 }  // namespace mvs

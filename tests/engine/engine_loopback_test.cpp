@@ -13,11 +13,13 @@
 #include <string>
 
 #include "core/gateway.h"
+#include "core/log/event_log.h"
 #include "core/server/packet.h"
 #include "fakes/recording_view.h"
 #include "qt/event_loop_wait.h"
-#include "runtime/gateway_runtime.h"
 #include "qt/loopback_server.h"
+#include "qt/system_clock.h"
+#include "runtime/gateway_runtime.h"
 #include "serial/pty.h"
 #include "support/gateway_wire.h"
 
@@ -39,7 +41,9 @@ protected:
         settings.comDevice = pty.name();
         settings.serverPort[0] = server.port();
         settings.serverPassword[0] = "secret";
-        runtime = std::make_unique<GatewayRuntime>(settings, view);
+        log.addSink(view);
+        log.setAttention(&view);
+        runtime = std::make_unique<GatewayRuntime>(settings, clock, log, view);
         runtime->start();
     }
 
@@ -99,6 +103,8 @@ protected:
     test::LoopbackServer server;
     test::Pty pty;
     Settings settings = Settings::defaults();
+    SystemClock clock;
+    EventLog log{clock};
     test::RecordingView view;
     std::unique_ptr<GatewayRuntime> runtime;
     QByteArray received;

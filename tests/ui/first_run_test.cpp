@@ -12,7 +12,7 @@
 
 #include "core/gateway.h"
 #include "fakes/param_name.h"
-#include "form2_fixture.h"
+#include "ui/options_dialog_fixture.h"
 
 namespace mvs {
 namespace {

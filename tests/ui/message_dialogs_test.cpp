@@ -158,6 +158,40 @@ TEST(YesNoDialog, TheDefaultButtonHasTheFocusAndLowerCaseKeysAnswerToo) {
     EXPECT_TRUE(question.responseYes);
 }
 
+struct TabEnterCase {
+    const char* name;
+    bool defaultYes;
+    bool answer;  ///< what Enter gives once Tab has moved the focus to the other button
+};
+
+std::ostream& operator<<(std::ostream& out, const TabEnterCase& c) {
+    return out << c.name;
+}
+
+class YesNoTabEnterTest : public ::testing::TestWithParam<TabEnterCase> {};
+
+TEST_P(YesNoTabEnterTest, EnterPressesTheButtonThatHasTheFocus) {
+    const TabEnterCase& c = GetParam();
+    frmYesNo question(nullptr);
+    question.defaultYes = c.defaultYes;
+    question.responseYes = !c.answer;
+    question.updateLayout();
+    question.show();
+    QApplication::setActiveWindow(&question);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&question));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(),
+              c.defaultYes ? &question.Command2() : &question.Command1());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(question.responseYes, c.answer);
+    EXPECT_FALSE(question.isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(Buttons, YesNoTabEnterTest,
+                         ::testing::Values(TabEnterCase{"TabToNoThenEnterIsNo", true, false},
+                                           TabEnterCase{"TabToYesThenEnterIsYes", false, true}),
+                         test::ParamName());
+
 TEST(YesNoDialog, AClosedByTheProgramGoesOnWithoutAnAnswer) {
     frmYesNo question(nullptr);
     question.cancelYes = true;
@@ -254,6 +288,7 @@ TEST(AboutBox, NamesTheProgramItsVersionAndProductLine) {
     ASSERT_GE(lines.size(), 2);
     EXPECT_EQ(lines[0], "Marvane Source Version 3.0 Build 35");
     EXPECT_EQ(lines[1], "Orvix Interface for Marvane Radio Systems");
+    EXPECT_TRUE(about.title().endsWith("Systems\n\n")) << "two line breaks follow the product line";
     auto* ok = about.findChild<QPushButton*>("cmdOK");
     ASSERT_NE(ok, nullptr);
     EXPECT_TRUE(ok->isDefault());

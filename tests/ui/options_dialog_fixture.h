@@ -67,11 +67,13 @@ protected:
     }
 
     Form2Services services() {
-        return {*dialogStore, key,
-                [this](QWidget* owner, const std::string& message, bool beep) {
-                    infos.push_back({owner, message, beep});
-                },
-                [this](Beep kind) { beeps.push_back(kind); }, [this] { return devices; }};
+        return {
+            [this](const Settings& settings) { return saveSettings(*dialogStore, key, settings); },
+            log,
+            [this](QWidget* owner, const std::string& message, bool beep) {
+                infos.push_back({owner, message, beep});
+            },
+            [this](Beep kind) { beeps.push_back(kind); }, [this] { return devices; }};
     }
 
     /// Opens the dialog on the running settings, shown and active as the operator sees it.

@@ -16,8 +16,9 @@
 #include <string>
 
 #include "fakes/param_name.h"
-#include "form2_fixture.h"
 #include "posix/posix_file_store.h"
+#include "ui/options_dialog_fixture.h"
+#include "ui/typing_limit.h"
 
 namespace mvs {
 namespace {
@@ -67,13 +68,17 @@ TEST_F(Form2Test, ShowsTheRunningSettingsInAFixedCentredWindow) {
     EXPECT_FALSE(control<QCheckBox>("Check1_0")->isChecked());
     EXPECT_FALSE(dialog->settingsOK());
 
-    EXPECT_EQ(field("Text16")->maxLength(), 3);
-    EXPECT_EQ(field("Text1")->maxLength(), 15);
-    EXPECT_EQ(field("Text2")->maxLength(), 255);
-    EXPECT_EQ(field("Text7")->maxLength(), 5);
-    EXPECT_EQ(field("Text3")->maxLength(), 10);
-    EXPECT_EQ(field("Text5")->maxLength(), 3);
-    EXPECT_EQ(field("Text4_0")->maxLength(), 32);
+    EXPECT_EQ(typingLimitOf(*field("Text16")), 3);
+    EXPECT_EQ(typingLimitOf(*field("Text1")), 15);
+    EXPECT_EQ(typingLimitOf(*field("Text2")), 255);
+    EXPECT_EQ(typingLimitOf(*field("Text7")), 5);
+    EXPECT_EQ(typingLimitOf(*field("Text3")), 10);
+    EXPECT_EQ(typingLimitOf(*field("Text8")), 255);
+    EXPECT_EQ(typingLimitOf(*field("Text9")), 5);
+    EXPECT_EQ(typingLimitOf(*field("Text6")), 10);
+    EXPECT_EQ(typingLimitOf(*field("Text5")), 3);
+    EXPECT_EQ(typingLimitOf(*field("Text4_0")), 32);
+    EXPECT_EQ(typingLimitOf(*control<QComboBox>("Combo1")->lineEdit()), 255);
 
     EXPECT_TRUE(control<QPushButton>("Command1")->isDefault());
     EXPECT_TRUE(dialog->isModal());
@@ -83,6 +88,8 @@ TEST_F(Form2Test, ShowsTheRunningSettingsInAFixedCentredWindow) {
     EXPECT_EQ(dialog->width(), static_cast<int>(std::lround(8895 * dpi / 1440)));
     EXPECT_EQ(field("Text4_1")->y() - field("Text4_0")->y(),
               static_cast<int>(std::lround(360 * dpi / 1440)));
+    EXPECT_EQ(control<QCheckBox>("Check1_0")->width(),
+              static_cast<int>(std::lround(1215 * dpi / 1440)));
     const QPoint centre = dialog->screen()->availableGeometry().center();
     EXPECT_LE(std::abs(dialog->frameGeometry().center().x() - centre.x()), 1);
     EXPECT_LE(std::abs(dialog->frameGeometry().center().y() - centre.y()), 1);
@@ -168,6 +175,130 @@ INSTANTIATE_TEST_SUITE_P(
         BadNumberCase{"ComPortAboveTop", "Text16", "256", "Invalid COM Port Number Entered"},
         BadNumberCase{"TimeoutNegative", "Text5", "-1", "Invalid Timeout Entered"}),
     test::ParamName{});
+
+TEST_F(Form2Test, StoredValuesLongerThanTheFieldsSurviveAnUnchangedOk) {
+    // As the command line or an edit of the file may store them.
+    ASSERT_TRUE(WriteSettingPass(store, key, "Server", "Password", "0123456789abcdef"));
+    ASSERT_TRUE(WriteSettingPass(store, key, "Server2", "Password", "mail-password-17"));
+    ASSERT_TRUE(store.WriteSetting("COM", "Settings", "115200,n,8,1 (null modem)"));
+    ASSERT_TRUE(
+        store.WriteSetting("COM", "Device", "/dev/serial/by-path/" + std::string(250, 'p')));
+    ASSERT_TRUE(store.WriteSetting("Server", "IP Address", std::string(300, 'h')));
+    ASSERT_TRUE(
+        store.WriteSetting("Messages", "Status1", "A status text longer than 32 characters"));
+    ASSERT_TRUE(store.WriteSetting("Messages", "Status226", std::string(40, 'e')));
+    running = loadSettings(store, key);
+    const Settings stored = running;
+    open();
+    EXPECT_EQ(field("Text3")->text(), "0123456789abcdef");
+    EXPECT_EQ(field("Text4_0")->text(), "A status text longer than 32 characters");
+
+    control<QScrollBar>("VScroll1")->setValue(20);  // the long emergency text is on screen
+    clickOk();
+
+    ASSERT_TRUE(dialog->settingsOK());
+    EXPECT_EQ(running, stored);
+    EXPECT_EQ(loadSettings(store, key), stored) << "the file holds every value whole";
+}
+
+TEST_F(Form2Test, TheOperatorStillCannotTypePastALimit) {
+    open();
+    typeInto(field("Text3"), "12345678901");
+    typeInto(field("Text5"), "1000");
+    typeInto(field("Text4_0"), QString(40, 'x'));
+    EXPECT_EQ(field("Text3")->text(), "1234567890");
+    EXPECT_EQ(field("Text5")->text(), "100");
+    EXPECT_EQ(field("Text4_0")->text(), QString(32, 'x'));
+}
+
+struct LoadedBadNumberCase {
+    std::string name;
+    const char* section;
+    const char* key;
+    const char* stored;
+    const char* field;
+    const char* message;
+};
+
+class LoadedBadNumberTest : public test::Form2Fixture,
+                            public ::testing::WithParamInterface<LoadedBadNumberCase> {};
+
+TEST_P(LoadedBadNumberTest, IsRefusedByOkAsATypedOneWouldBe) {
+    const LoadedBadNumberCase& c = GetParam();
+    ASSERT_TRUE(store.WriteSetting(c.section, c.key, c.stored));
+    running = loadSettings(store, key);
+    const std::string before = fileText();
+    open();
+    QLineEdit* edit = field(c.field);
+    EXPECT_EQ(edit->text(), QString::fromLatin1(c.stored)) << "shown whole";
+    clickOk();
+
+    ASSERT_EQ(infos.size(), 1U);
+    EXPECT_EQ(infos[0].message, c.message);
+    EXPECT_TRUE(infos[0].beep);
+    EXPECT_EQ(QApplication::focusWidget(), edit);
+    EXPECT_EQ(edit->selectedText(), QString::fromLatin1(c.stored));
+    EXPECT_FALSE(dialog->settingsOK());
+    EXPECT_EQ(fileText(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, LoadedBadNumberTest,
+    ::testing::Values(LoadedBadNumberCase{"Timeout1000", "Status", "Timeout", "1000", "Text5",
+                                          "Invalid Timeout Entered"},
+                      LoadedBadNumberCase{"ComPort1000", "COM", "Port", "1000", "Text16",
+                                          "Invalid COM Port Number Entered"},
+                      LoadedBadNumberCase{"PrimaryPort123456", "Server", "TCP Port", "123456",
+                                          "Text7", "Invalid Port Number Entered"}),
+    test::ParamName{});
+
+struct EnterCase {
+    std::string name;
+    int tabsFromTimeout;  ///< Tab presses from the last text field before Enter
+    const char* focused;
+    bool saved;
+};
+
+class EnterKeyTest : public test::Form2Fixture, public ::testing::WithParamInterface<EnterCase> {};
+
+TEST_P(EnterKeyTest, PressesTheFocusedButtonOrElseOk) {
+    const EnterCase& c = GetParam();
+    const std::string before = fileText();
+    open();
+    typeInto(field("Text7"), "4000");
+    field("Text5")->setFocus(Qt::TabFocusReason);
+    for (int i = 0; i < c.tabsFromTimeout; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    ASSERT_EQ(QApplication::focusWidget()->objectName(), QString::fromLatin1(c.focused));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+
+    EXPECT_EQ(dialog->settingsOK(), c.saved);
+    EXPECT_EQ(fileText() != before, c.saved);
+}
+
+INSTANTIATE_TEST_SUITE_P(Focus, EnterKeyTest,
+                         ::testing::Values(EnterCase{"OnATextField", 0, "Text5", true},
+                                           EnterCase{"OnOk", 2, "Command1", true},
+                                           EnterCase{"OnCancel", 3, "Command2", false}),
+                         test::ParamName{});
+
+TEST_F(Form2Test, EnterOnDefaultsPutsTheDefaultsAndKeepsTheDialogOpen) {
+    open();
+    typeInto(field("Text7"), "4000");
+    field("Text5")->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(field("Text5"), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), control<QPushButton>("Command3"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+
+    EXPECT_EQ(field("Text7")->text(), "3607");
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_FALSE(dialog->settingsOK());
+    // Back on a field, Enter is OK's again.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_TRUE(dialog->settingsOK());
+}
 
 TEST_F(Form2Test, TimeoutTypedWithAHalfIsSavedRounded) {
     open();

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "form2_fixture.h"
+#include "ui/options_dialog_fixture.h"
 
 namespace mvs {
 namespace {

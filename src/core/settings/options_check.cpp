@@ -3,29 +3,22 @@
 #include <algorithm>
 #include <array>
 
+#include "core/settings/settings_schema.h"
+#include "core/settings/settings_store.h"
 #include "core/text/text.h"
 
 namespace mvs {
 namespace {
 
-/// A number field: what a text that is no number counts as, the range it must lie in, and what
-/// the operator is told otherwise.
-struct NumberRule {
-    OptionsField field;
-    std::int64_t notNumeric;
-    std::int64_t min;
-    std::int64_t max;
-    std::string_view message;
+// The number fields in the order the dialog checks their ranges (the ranges are the settings
+// schema's). The e-mail port is checked even while the e-mail server is not in use: a later
+// switch to it must not find a broken port.
+constexpr std::array<OptionsField, 4> kRangeCheckOrder = {
+    OptionsField::PrimaryPort,
+    OptionsField::EmailPort,
+    OptionsField::ComPort,
+    OptionsField::StatusTimeout,
 };
-
-// In the order the dialog checks them. The e-mail port is checked even while the e-mail server
-// is not in use: a later switch to it must not find a broken port.
-constexpr std::array<NumberRule, 4> kNumberRules = {{
-    {OptionsField::PrimaryPort, 0, 1, 65535, "Invalid Port Number Entered"},
-    {OptionsField::EmailPort, 0, 1, 65535, "Invalid Port Number Entered"},
-    {OptionsField::ComPort, 0, 1, 255, "Invalid COM Port Number Entered"},
-    {OptionsField::StatusTimeout, -1, 0, 999, "Invalid Timeout Entered"},
-}};
 
 // The fields that may not be left blank, in the order they are checked. The e-mail server's
 // fields may: its port is caught by the range check, its password by the start-up test.
@@ -34,13 +27,9 @@ constexpr std::array<OptionsField, 6> kRequiredFields = {
     OptionsField::ComSettings,     OptionsField::ComPort,        OptionsField::StatusTimeout,
 };
 
-const NumberRule* numberRuleOf(OptionsField field) {
-    for (const NumberRule& rule : kNumberRules) {
-        if (rule.field == field) {
-            return &rule;
-        }
-    }
-    return nullptr;
+const NumberRange* rangeOf(OptionsField field) {
+    const auto& range = settingRowOf(field).range;
+    return range ? &*range : nullptr;
 }
 
 bool isRequired(OptionsField field) {
@@ -55,15 +44,15 @@ std::optional<OptionsRejection> emptyRejection(OptionsField field, std::string_v
 }
 
 std::optional<OptionsRejection> numberRejection(OptionsField field, std::string_view text) {
-    const NumberRule* rule = numberRuleOf(field);
-    if (rule == nullptr) {
+    const NumberRange* range = rangeOf(field);
+    if (range == nullptr) {
         return std::nullopt;
     }
     const auto value = optionsFieldNumber(field, text);
-    if (value && *value >= rule->min && *value <= rule->max) {
+    if (value && *value >= range->min && *value <= range->max) {
         return std::nullopt;
     }
-    return OptionsRejection{OptionsProblem::InvalidNumber, field, std::string(rule->message)};
+    return OptionsRejection{OptionsProblem::InvalidNumber, field, std::string(range->message)};
 }
 
 /// The number of a field that checkOptions accepted.
@@ -101,32 +90,6 @@ auto& fieldText(Fields& fields, OptionsField field) {
 
 }  // namespace
 
-OptionsFieldKey optionsFieldKey(OptionsField field) {
-    switch (field) {
-        case OptionsField::ComPort:
-            return {"COM", "Port"};
-        case OptionsField::ComSettings:
-            return {"COM", "Settings"};
-        case OptionsField::ComDevice:
-            return {"COM", "Device"};
-        case OptionsField::PrimaryAddress:
-            return {"Server", "IP Address"};
-        case OptionsField::PrimaryPort:
-            return {"Server", "TCP Port"};
-        case OptionsField::PrimaryPassword:
-            return {"Server", "Password"};
-        case OptionsField::EmailAddress:
-            return {"Server2", "IP Address"};
-        case OptionsField::EmailPort:
-            return {"Server2", "TCP Port"};
-        case OptionsField::EmailPassword:
-            return {"Server2", "Password"};
-        case OptionsField::StatusTimeout:
-            return {"Status", "Timeout"};
-    }
-    return {};
-}
-
 const std::string& OptionsFields::text(OptionsField field) const {
     return fieldText(*this, field);
 }
@@ -137,29 +100,23 @@ std::string& OptionsFields::text(OptionsField field) {
 
 OptionsFields optionsFieldsOf(const Settings& settings) {
     OptionsFields fields;
-    fields.comPort = std::to_string(settings.comPort);
-    fields.comSettings = settings.comSettings;
-    fields.comDevice = settings.comDevice;
-    fields.debugMode = settings.debugMode;
-    fields.version2 = settings.version2;
-    fields.primaryAddress = settings.serverIP[0];
-    fields.primaryPort = std::to_string(settings.serverPort[0]);
-    fields.primaryPassword = settings.serverPassword[0];
-    fields.separateEmail = settings.separateEmail;
-    fields.emailAddress = settings.serverIP[1];
-    fields.emailPort = std::to_string(settings.serverPort[1]);
-    fields.emailPassword = settings.serverPassword[1];
-    fields.statusTimeout = std::to_string(settings.statusTimeout);
+    for (const SettingRow& row : settingRows()) {
+        if (row.field) {
+            fields.text(*row.field) = row.get(settings);
+        } else if (row.checkBox != nullptr) {
+            fields.*row.checkBox = row.get(settings) == flagText(true);
+        }
+    }
     return fields;
 }
 
 std::optional<std::int64_t> optionsFieldNumber(OptionsField field, std::string_view text) {
-    const NumberRule* rule = numberRuleOf(field);
-    if (rule == nullptr) {
+    const NumberRange* range = rangeOf(field);
+    if (range == nullptr) {
         return std::nullopt;
     }
     if (!isNumeric(text)) {
-        return rule->notNumeric;
+        return range->notNumeric;
     }
     return roundHalfEven(leadingNumber(text));
 }
@@ -177,8 +134,8 @@ std::optional<OptionsRejection> checkOptions(const OptionsFields& fields) {
             return empty;
         }
     }
-    for (const NumberRule& rule : kNumberRules) {
-        if (auto invalid = numberRejection(rule.field, fields.text(rule.field))) {
+    for (const OptionsField field : kRangeCheckOrder) {
+        if (auto invalid = numberRejection(field, fields.text(field))) {
             return invalid;
         }
     }
@@ -196,22 +153,23 @@ std::optional<OptionsRejection> checkEmailServerDiffers(const OptionsFields& fie
 }
 
 void applyOptions(const OptionsFields& fields, Settings& settings) {
-    settings.comPort = static_cast<std::int16_t>(acceptedNumber(fields, OptionsField::ComPort));
-    settings.comSettings = fields.comSettings;
-    settings.comDevice = trimBlanks(fields.comDevice);
-    settings.serverPort[0] =
-        static_cast<std::int32_t>(acceptedNumber(fields, OptionsField::PrimaryPort));
-    settings.serverIP[0] = fields.primaryAddress;
-    settings.serverPassword[0] = fields.primaryPassword;
-    settings.serverPort[1] =
-        static_cast<std::int32_t>(acceptedNumber(fields, OptionsField::EmailPort));
-    settings.serverIP[1] = fields.emailAddress;
-    settings.serverPassword[1] = fields.emailPassword;
-    settings.statusTimeout =
-        static_cast<std::int32_t>(acceptedNumber(fields, OptionsField::StatusTimeout));
-    settings.version2 = fields.version2;
-    settings.separateEmail = fields.separateEmail;
-    settings.debugMode = fields.debugMode;
+    for (const SettingRow& row : settingRows()) {
+        if (row.checkBox != nullptr) {
+            row.set(settings, flagText(fields.*row.checkBox));
+            continue;
+        }
+        if (!row.field) {
+            continue;
+        }
+        const std::string& text = fields.text(*row.field);
+        if (row.kind == SettingKind::Number) {
+            row.set(settings, std::to_string(acceptedNumber(fields, *row.field)));
+        } else if (row.kind == SettingKind::Path) {
+            row.set(settings, trimBlanks(text));
+        } else {
+            row.set(settings, text);
+        }
+    }
 }
 
 }  // namespace mvs

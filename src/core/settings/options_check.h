@@ -26,13 +26,6 @@ enum class OptionsField : std::uint8_t {
     StatusTimeout,    ///< status repeat window in seconds (Text5)
 };
 
-/// The settings file key a field is stored under.
-struct OptionsFieldKey {
-    std::string_view section;
-    std::string_view key;
-};
-OptionsFieldKey optionsFieldKey(OptionsField field);
-
 /// The texts and check boxes of the dialog as the operator left them.
 struct OptionsFields {
     std::string comPort;

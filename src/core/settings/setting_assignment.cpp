@@ -5,54 +5,12 @@
 
 #include "core/settings/options_check.h"
 #include "core/settings/profile.h"
+#include "core/settings/settings_schema.h"
 #include "core/text/text.h"
 #include "core/text/windows1252.h"
 
 namespace mvs {
 namespace {
-
-enum class ValueKind : std::uint8_t {
-    Field,     ///< a text field of the Options dialog, checked as the dialog checks it
-    Flag,      ///< a check box: True or False
-    Password,  ///< refused here: --set-password reads it without showing it
-};
-
-struct KeyRule {
-    std::string_view section;
-    std::string_view key;
-    ValueKind kind;
-    OptionsField field;         ///< for Field and Password
-    bool OptionsFields::*flag;  ///< for Flag
-    std::string_view range;     ///< for a number field: told with a refusal
-};
-
-constexpr KeyRule fieldKey(std::string_view section, std::string_view key, OptionsField field,
-                           std::string_view range = {}) {
-    return {section, key, ValueKind::Field, field, nullptr, range};
-}
-constexpr KeyRule flagKey(std::string_view section, std::string_view key,
-                          bool OptionsFields::*flag) {
-    return {section, key, ValueKind::Flag, OptionsField::ComPort, flag, {}};
-}
-constexpr KeyRule passwordKey(std::string_view section, OptionsField field) {
-    return {section, "Password", ValueKind::Password, field, nullptr, {}};
-}
-
-constexpr std::array<KeyRule, 13> kKeyRules = {
-    fieldKey("COM", "Port", OptionsField::ComPort, "1 to 255"),
-    fieldKey("COM", "Settings", OptionsField::ComSettings),
-    fieldKey("COM", "Device", OptionsField::ComDevice),
-    flagKey("COM", "Debug", &OptionsFields::debugMode),
-    flagKey("COM", "Version2", &OptionsFields::version2),
-    fieldKey("Server", "IP Address", OptionsField::PrimaryAddress),
-    fieldKey("Server", "TCP Port", OptionsField::PrimaryPort, "1 to 65535"),
-    passwordKey("Server", OptionsField::PrimaryPassword),
-    flagKey("Server", "SeparateEmail", &OptionsFields::separateEmail),
-    fieldKey("Server2", "IP Address", OptionsField::EmailAddress),
-    fieldKey("Server2", "TCP Port", OptionsField::EmailPort, "1 to 65535"),
-    passwordKey("Server2", OptionsField::EmailPassword),
-    fieldKey("Status", "Timeout", OptionsField::StatusTimeout, "0 to 999"),
-};
 
 constexpr std::string_view kNameBlanks = " \t";
 /// The status editor's fields take this many characters.
@@ -94,16 +52,13 @@ public:
         if (sameName(assignment_.section, "Messages")) {
             return statusTable();
         }
-        for (const KeyRule& rule : kKeyRules) {
-            if (sameName(assignment_.section, rule.section) &&
-                sameName(assignment_.key, rule.key)) {
-                return byRule(rule);
-            }
+        if (const SettingRow* row = findSettingRow(assignment_.section, assignment_.key)) {
+            return byRow(*row);
         }
         return unknown();
     }
 
-    [[nodiscard]] const KeyRule* rule() const { return rule_; }
+    [[nodiscard]] const SettingRow* row() const { return row_; }
 
 private:
     static Checked refuse(std::string message) { return {std::nullopt, std::move(message)}; }
@@ -123,18 +78,20 @@ private:
                       " (mvsource --show-settings lists them)");
     }
 
-    Checked byRule(const KeyRule& rule) {
-        rule_ = &rule;
-        name_ = std::string(rule.section) + "/" + std::string(rule.key);
-        switch (rule.kind) {
-            case ValueKind::Password:
+    Checked byRow(const SettingRow& row) {
+        row_ = &row;
+        name_ = row.name();
+        switch (row.kind) {
+            case SettingKind::Password:
                 return refuse(name_ + " is set with mvsource --set-password " +
-                              (rule.field == OptionsField::PrimaryPassword ? "primary" : "email") +
+                              (row.field == OptionsField::PrimaryPassword ? "primary" : "email") +
                               ", which reads it without showing it");
-            case ValueKind::Flag:
+            case SettingKind::Flag:
                 return flag();
-            case ValueKind::Field:
-                return field(rule);
+            case SettingKind::Number:
+            case SettingKind::Text:
+            case SettingKind::Path:
+                return field(row);
         }
         return unknown();  // not reached: every kind is handled above
     }
@@ -147,24 +104,26 @@ private:
         return accept(flagText(value == "true"));
     }
 
-    Checked field(const KeyRule& rule) {
+    Checked field(const SettingRow& row) {
         if (breaksLines(assignment_.value)) {
             return refuseValue("a setting cannot hold a line break");
         }
-        // The device is a file name: its bytes stay as the system gave them.
-        const std::optional<std::string> text = rule.field == OptionsField::ComDevice
+        // A file name's bytes stay as the system gave them.
+        const std::optional<std::string> text = row.kind == SettingKind::Path
                                                     ? trimBlanks(assignment_.value)
                                                     : settingsTextOf(assignment_.value);
         if (!text) {
             return refuseValue("holds a character the settings file cannot store");
         }
-        if (const auto rejection = checkOptionsField(rule.field, *text)) {
+        if (const auto rejection = checkOptionsField(*row.field, *text)) {
             if (rejection->problem == OptionsProblem::EmptyField) {
                 return refuseValue("may not be blank");
             }
-            return refuseValue(rejection->message + " (" + std::string(rule.range) + ")");
+            const NumberRange& range = *row.range;
+            return refuseValue(rejection->message + " (" + std::to_string(range.min) + " to " +
+                               std::to_string(range.max) + ")");
         }
-        if (const auto number = optionsFieldNumber(rule.field, *text)) {
+        if (const auto number = optionsFieldNumber(*row.field, *text)) {
             return accept(std::to_string(*number));
         }
         if (text->size() > kMaxValueLength) {
@@ -208,16 +167,16 @@ private:
     }
 
     const SettingAssignment& assignment_;
-    const KeyRule* rule_ = nullptr;
+    const SettingRow* row_ = nullptr;
     std::string name_;  ///< Section/Key as the file spells them
 };
 
 /// Puts an accepted entry into the fields the check across fields looks at.
-void applyToFields(const KeyRule& rule, const std::string& value, OptionsFields& fields) {
-    if (rule.kind == ValueKind::Flag) {
-        fields.*rule.flag = value == flagText(true);
-    } else if (rule.kind == ValueKind::Field) {
-        fields.text(rule.field) = value;
+void applyToFields(const SettingRow& row, const std::string& value, OptionsFields& fields) {
+    if (row.checkBox != nullptr) {
+        fields.*row.checkBox = value == flagText(true);
+    } else if (row.field) {
+        fields.text(*row.field) = value;
     }
 }
 
@@ -274,9 +233,9 @@ SettingsChange checkSettingAssignments(const std::vector<SettingAssignment>& ass
         if (!checked.entry) {
             return {std::nullopt, std::move(checked.refusal)};
         }
-        if (const KeyRule* rule = check.rule()) {
-            applyToFields(*rule, checked.entry->value, after);
-            touchesServers = touchesServers || rule->section.starts_with("Server");
+        if (const SettingRow* row = check.row()) {
+            applyToFields(*row, checked.entry->value, after);
+            touchesServers = touchesServers || row->section.starts_with("Server");
         }
         entries.push_back(std::move(*checked.entry));
     }

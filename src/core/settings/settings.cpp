@@ -1,13 +1,12 @@
 #include "core/settings/settings.h"
 
 #include "core/settings/password.h"
+#include "core/settings/settings_schema.h"
 #include "core/settings/settings_store.h"
 #include "core/text/text.h"
 
 namespace mvs {
 namespace {
-
-constexpr std::array<std::string_view, kConnectionCount> kServerSections = {"Server", "Server2"};
 
 std::string statusKey(int n) {
     return "Status" + std::to_string(n);
@@ -33,27 +32,34 @@ Settings loadSettings(SettingsStore& store, const PasswordKey& key) {
     const SettingsStore::SharedRead oneRead(store);
     const Settings defaults = Settings::defaults();
     Settings s;
-
-    const std::int32_t port = store.GetSettingInt("COM", "Port", defaults.comPort);
-    if (const auto port16 = wholeInt16(port)) {
-        s.comPort = *port16;
-    } else {
-        store.log().addText1("<ERROR> Main (Overflow: COM Port " + std::to_string(port) +
-                             " does not fit 16 bits)");
-        s.comPort = 0;
+    for (const SettingRow& row : settingRows()) {
+        switch (row.kind) {
+            case SettingKind::Number: {
+                const std::int32_t value = store.GetSettingInt(
+                    row.section, row.key, static_cast<std::int32_t>(std::stol(row.get(defaults))));
+                if (row.sixteenBits && !wholeInt16(value)) {
+                    store.log().addText1("<ERROR> Main (Overflow: " + std::string(row.section) +
+                                         " " + std::string(row.key) + " " + std::to_string(value) +
+                                         " does not fit 16 bits)");
+                    row.set(s, "0");
+                } else {
+                    row.set(s, std::to_string(value));
+                }
+                break;
+            }
+            case SettingKind::Flag:
+                row.set(s, flagText(store.GetSettingBool(row.section, row.key,
+                                                         row.defaultValue == flagText(true))));
+                break;
+            case SettingKind::Text:
+            case SettingKind::Path:
+                row.set(s, store.GetSettingStr(row.section, row.key, row.defaultValue));
+                break;
+            case SettingKind::Password:
+                row.set(s, GetSettingPass(store, key, row.section, row.key, row.defaultValue));
+                break;
+        }
     }
-    s.debugMode = store.GetSettingBool("COM", "Debug", defaults.debugMode);
-    s.comSettings = store.GetSettingStr("COM", "Settings", defaults.comSettings);
-    for (std::size_t i = 0; i < kConnectionCount; ++i) {
-        const std::string_view section = kServerSections[i];
-        s.serverPort[i] = store.GetSettingInt(section, "TCP Port", defaults.serverPort[i]);
-        s.serverIP[i] = store.GetSettingStr(section, "IP Address", defaults.serverIP[i]);
-        s.serverPassword[i] = GetSettingPass(store, key, section, "Password", "");
-    }
-    s.separateEmail = store.GetSettingBool("Server", "SeparateEmail", defaults.separateEmail);
-    s.statusTimeout = store.GetSettingInt("Status", "Timeout", defaults.statusTimeout);
-    s.version2 = store.GetSettingBool("COM", "Version2", defaults.version2);
-    s.comDevice = store.GetSettingStr("COM", "Device", "");
 
     for (const int n : statusTableNumbers()) {
         const auto i = static_cast<std::size_t>(n);
@@ -72,24 +78,19 @@ std::vector<SettingEntry> settingsFileEntries(const Settings& settings, const Pa
                                 std::string value) {
         entries.push_back({std::string(section), std::string(name), std::move(value)});
     };
-    add("COM", "Port", std::to_string(settings.comPort));
-    add("COM", "Debug", flagText(settings.debugMode));
-    add("COM", "Settings", settings.comSettings);
-    if (writeDevice) {
-        add("COM", "Device", settings.comDevice);
-    }
-    for (std::size_t i = 0; i < kConnectionCount; ++i) {
-        const std::string_view section = kServerSections[i];
-        add(section, "IP Address", settings.serverIP[i]);
-        add(section, "TCP Port", std::to_string(settings.serverPort[i]));
-        // A password that cannot be stored is logged and left as the file holds it.
-        if (auto entry = passwordEntry(log, key, section, "Password", settings.serverPassword[i])) {
-            entries.push_back(std::move(*entry));
+    for (const SettingRow* row : settingRowsInSaveOrder()) {
+        if (row->writtenOnceSet && !writeDevice) {
+            continue;
+        }
+        if (row->kind == SettingKind::Password) {
+            // A password that cannot be stored is logged and left as the file holds it.
+            if (auto entry = passwordEntry(log, key, row->section, row->key, row->get(settings))) {
+                entries.push_back(std::move(*entry));
+            }
+        } else {
+            add(row->section, row->key, row->get(settings));
         }
     }
-    add("Server", "SeparateEmail", flagText(settings.separateEmail));
-    add("Status", "Timeout", std::to_string(settings.statusTimeout));
-    add("COM", "Version2", flagText(settings.version2));
     for (const int n : statusTableNumbers()) {
         const auto i = static_cast<std::size_t>(n);
         add("Messages", statusKey(n), trimBlanks(settings.statusText[i]));
@@ -100,7 +101,9 @@ std::vector<SettingEntry> settingsFileEntries(const Settings& settings, const Pa
 
 bool saveSettings(SettingsStore& store, const PasswordKey& key, const Settings& settings) {
     // The Linux-only Device key appears in a file only once it has been set there.
-    const bool writeDevice = !settings.comDevice.empty() || store.hasKey("COM", "Device");
+    const SettingRow& device = settingRowOf(OptionsField::ComDevice);
+    const bool writeDevice =
+        !device.get(settings).empty() || store.hasKey(device.section, device.key);
     return store.writeEntries(settingsFileEntries(settings, key, writeDevice, store.log()),
                               "WriteSetting");
 }
@@ -114,31 +117,17 @@ std::string serialDevicePath(const Settings& settings) {
 
 std::vector<std::string> settingsListing(const Settings& settings) {
     std::vector<std::string> lines;
-    const auto add = [&lines](std::string_view name, std::string_view value) {
-        lines.push_back(std::string(name) + "=" + std::string(value));
-    };
-    const auto password = [](const std::string& clear) {
-        return clear.empty() ? "(empty)" : "(set)";
-    };
-    add("COM/Port", std::to_string(settings.comPort));
-    add("COM/Debug", flagText(settings.debugMode));
-    add("COM/Settings", settings.comSettings);
-    add("COM/Version2", flagText(settings.version2));
-    add("COM/Device", settings.comDevice);
-    for (std::size_t i = 0; i < kConnectionCount; ++i) {
-        const std::string section(kServerSections[i]);
-        add(section + "/TCP Port", std::to_string(settings.serverPort[i]));
-        add(section + "/IP Address", settings.serverIP[i]);
-        add(section + "/Password", password(settings.serverPassword[i]));
-        if (i == 0) {
-            add("Server/SeparateEmail", flagText(settings.separateEmail));
+    for (const SettingRow& row : settingRows()) {
+        std::string value = row.get(settings);
+        if (row.kind == SettingKind::Password) {
+            value = value.empty() ? "(empty)" : "(set)";
         }
+        lines.push_back(row.name() + "=" + value);
     }
-    add("Status/Timeout", std::to_string(settings.statusTimeout));
     for (const int n : statusTableNumbers()) {
         const auto i = static_cast<std::size_t>(n);
-        add("Messages/" + statusKey(n), settings.statusText[i]);
-        add("Messages/" + emgcKey(n), flagText(settings.statusHigh[i]));
+        lines.push_back("Messages/" + statusKey(n) + "=" + settings.statusText[i]);
+        lines.push_back("Messages/" + emgcKey(n) + "=" + flagText(settings.statusHigh[i]));
     }
     return lines;
 }

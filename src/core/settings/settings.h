@@ -17,26 +17,33 @@ constexpr bool isStatusTableNumber(int n) {
     return (n >= 1 && n <= 207) || (n >= 224 && n <= 226);
 }
 
+/// The defaults of the plain settings are those of the settings schema (settings_schema.h);
+/// a new Settings holds them, and the status table's defaults too.
 struct Settings {
-    std::int16_t comPort = 1;
+    Settings();
+
+    std::int16_t comPort = 0;
     bool debugMode = false;
-    std::string comSettings = "9600,n,8,2";
-    bool version2 = true;
+    std::string comSettings;
+    bool version2 = false;
     /// Linux: a device path that, when not empty, stands in for the COM port number's device.
     std::string comDevice;
-    std::array<std::int32_t, kConnectionCount> serverPort{3607, 3607};
-    std::array<std::string, kConnectionCount> serverIP{"127.0.0.1", "127.0.0.1"};
+    std::array<std::int32_t, kConnectionCount> serverPort{};
+    std::array<std::string, kConnectionCount> serverIP;
     std::array<std::string, kConnectionCount> serverPassword;
     bool separateEmail = false;
-    std::int32_t statusTimeout = 60;
+    std::int32_t statusTimeout = 0;
     std::array<std::string, kStatusTableSize> statusText;
     std::array<bool, kStatusTableSize> statusHigh{};
 
     bool operator==(const Settings&) const = default;
 
     /// The defaults of a run without a settings file, status table included.
-    static Settings defaults() {
-        Settings s;
+    static Settings defaults() { return {}; }
+
+    /// Puts the status table's defaults in place.
+    void defaultStatusTable() {
+        Settings& s = *this;
         for (int n = 0; n < kStatusTableSize; ++n) {
             if (!isStatusTableNumber(n)) {
                 continue;
@@ -48,7 +55,6 @@ struct Settings {
         s.statusText[224] = "Emergency";
         s.statusText[225] = "Man-Down Emergency";
         s.statusText[226] = "Emergency Terminated";
-        return s;
     }
 };
 

@@ -291,23 +291,6 @@ TEST(ApplyOptionsTest, FieldsOfTheSettingsGiveTheSettingsBack) {
     EXPECT_EQ(copy, settings);
 }
 
-TEST(OptionsFieldKeyTest, EveryFieldNamesAKeyTheSaveWrites) {
-    test::RecordingLog log;
-    const auto entries =
-        settingsFileEntries(Settings::defaults(), PasswordKey::factoryDefault(), true, log);
-    std::set<std::string> written;
-    for (const SettingEntry& entry : entries) {
-        written.insert(entry.section + "/" + entry.key);
-    }
-    for (const F field :
-         {F::ComPort, F::ComSettings, F::ComDevice, F::PrimaryAddress, F::PrimaryPort,
-          F::PrimaryPassword, F::EmailAddress, F::EmailPort, F::EmailPassword, F::StatusTimeout}) {
-        const OptionsFieldKey key = optionsFieldKey(field);
-        EXPECT_TRUE(written.contains(std::string(key.section) + "/" + std::string(key.key)))
-            << key.section << "/" << key.key;
-    }
-}
-
 // --- Pages of the status message table. ---
 
 struct PageCase {

@@ -1,0 +1,79 @@
+#pragma once
+// Every plain setting of the settings file, once: its section and key, what kind of value it
+// holds, its default, its range, the Options dialog's field that edits it and its place in the
+// save. The load, the save, --show-settings, --set, the Options checks and the Options dialog's
+// Defaults button all read this table, so adding a setting is adding a row. The status message
+// table (Messages/Status<n>, Emgc<n>) and the window's placement have rules of their own.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "core/settings/options_check.h"
+#include "core/settings/settings.h"
+
+namespace mvs {
+
+enum class SettingKind : std::uint8_t {
+    Number,    ///< a whole number, written in plain decimal
+    Text,      ///< a text in the file's code page
+    Path,      ///< a file name: its bytes as the system gives them, without surrounding blanks
+    Flag,      ///< True or False
+    Password,  ///< enciphered in the file, shown only as set or empty
+};
+
+/// The numbers a number setting accepts, and what the Options dialog tells the operator when a
+/// field leaves them.
+struct NumberRange {
+    std::int64_t min = 0;
+    std::int64_t max = 0;
+    /// What a field text that is no number counts as.
+    std::int64_t notNumeric = 0;
+    std::string_view message{};
+};
+
+struct SettingRow {
+    std::string_view section{};
+    std::string_view key{};
+    SettingKind kind = SettingKind::Text;
+    /// As the file holds it; a missing or empty value reads as this.
+    std::string_view defaultValue{};
+    std::optional<NumberRange> range{};
+    /// The Options dialog's text field, or its check box, that edits the setting.
+    std::optional<OptionsField> field{};
+    bool OptionsFields::*checkBox = nullptr;
+    /// The field may not be left blank in the Options dialog.
+    bool required = false;
+    /// The Options dialog's Defaults button puts the default back into the field.
+    bool resetByDefaults = false;
+    /// Written only once it is set or present in the file, so older files stay as they were.
+    bool writtenOnceSet = false;
+    /// Read into 16 bits: a larger stored number is an overflow error and reads as 0.
+    bool sixteenBits = false;
+    /// Its place among the keys a save writes, from 1.
+    int saveOrder = 0;
+
+    /// The value as the file holds it (passwords in clear).
+    std::string (*get)(const Settings& settings) = nullptr;
+    /// Takes a value as the file holds it; numbers already read as whole numbers.
+    void (*set)(Settings& settings, std::string_view value) = nullptr;
+
+    /// "Section/Key", as --show-settings and --set name it.
+    [[nodiscard]] std::string name() const { return std::string(section) + "/" + std::string(key); }
+};
+
+/// The rows in the order --show-settings lists them.
+std::span<const SettingRow> settingRows();
+/// The rows in the order a save writes them.
+std::span<const SettingRow* const> settingRowsInSaveOrder();
+/// The row of Section/Key, names compared as the file compares them (ASCII case ignored).
+const SettingRow* findSettingRow(std::string_view section, std::string_view key);
+/// The row an Options text field edits.
+const SettingRow& settingRowOf(OptionsField field);
+
+/// Puts every row's default into `settings` (the status table is left alone).
+void applySettingDefaults(Settings& settings);
+
+}  // namespace mvs
