@@ -16,6 +16,7 @@
 #include "fakes/recording_log.h"
 #include "fakes/temp_dir.h"
 #include "fuzz_checks.h"
+#include "posix/posix_file_store.h"
 
 namespace mvs::fuzz {
 namespace {
@@ -71,7 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     test::writeFile(file, "[Server]\r\nPassword=" + value +
                               "\r\n[Server2]\r\nPassword=" + (storable ? stored : "") + "\r\n");
     test::RecordingLog log;
-    SettingsStore store(file, log);
+    PosixFileStore files;
+    SettingsStore store(file, log, files);
 
     const std::string read = GetSettingPass(store, key, "Server", "Password", " fallback ");
     require(!read.empty(), "an unreadable value did not give the default");

@@ -18,6 +18,7 @@
 #include "fakes/recording_log.h"
 #include "fakes/temp_dir.h"
 #include "fuzz_checks.h"
+#include "posix/posix_file_store.h"
 
 namespace mvs::fuzz {
 namespace {
@@ -116,7 +117,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto file = folder / "mvSource.ini";
     test::writeFile(file, std::string(reinterpret_cast<const char*>(data), size));
     test::RecordingLog log;
-    SettingsStore store(file, log);
+    PosixFileStore files;
+    SettingsStore store(file, log, files);
     const PasswordKey key = PasswordKey::factoryDefault();
 
     const Settings loaded = loadSettings(store, key);
@@ -126,7 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The save writes every key; a status key that the file does not hold reads its default
     // before and after, so only those the file holds are written here, which keeps the file
     // (and each run) small.
-    const ProfileDocument original = ProfileDocument::load(file);
+    const ProfileDocument original = ProfileDocument::load(files, file);
     const bool writeDevice = !loaded.comDevice.empty() || store.hasKey("COM", "Device");
     std::vector<SettingEntry> entries;
     for (SettingEntry& entry : settingsFileEntries(loaded, key, writeDevice, log)) {

@@ -22,6 +22,7 @@
 #include "core/settings/settings.h"
 #include "core/settings/settings_store.h"
 #include "launch/commands.h"
+#include "posix/posix_file_store.h"
 #include "qt/console_log.h"
 #include "qt/stop_signals.h"
 #include "qt/system_clock.h"
@@ -107,7 +108,8 @@ int runWindow(const GatewayStart& start, int argc, char** argv) {
     if (start.commandLine.logStdout) {
         log.addSink(console.emplace(stdout));
     }
-    SettingsStore store(start.settingsPath, log);
+    PosixFileStore files;
+    SettingsStore store(start.settingsPath, log, files);
     GatewayRuntime runtime(Settings::defaults(), clock, log, form);
     Gateway& gateway = runtime.gateway();
     form.attach(&gateway, &store);

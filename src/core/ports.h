@@ -1,7 +1,8 @@
 #pragma once
 // The small interfaces through which the core acts on the world. Adapters bind them to Qt,
-// termios and the console; tests bind them to fakes. Nothing in the core reads a clock, opens a
-// descriptor or sleeps on its own.
+// termios and the console, and the settings files' FileStore (core/settings/file_store.h) to the
+// POSIX layer; tests bind them to fakes. Nothing in the core reads a clock, opens a descriptor
+// or sleeps on its own.
 
 #include <chrono>
 #include <cstddef>

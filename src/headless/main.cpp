@@ -15,6 +15,7 @@
 #include "core/settings/settings_store.h"
 #include "headless/console_view.h"
 #include "launch/commands.h"
+#include "posix/posix_file_store.h"
 #include "qt/console_log.h"
 #include "qt/stop_signals.h"
 #include "qt/system_clock.h"
@@ -35,7 +36,8 @@ int runHeadless(const GatewayStart& start, int argc, char** argv) {
     ConsoleView view(log);
     log.setAttention(&view);
 
-    SettingsStore store(start.settingsPath, log);
+    PosixFileStore files;
+    SettingsStore store(start.settingsPath, log, files);
     const Settings settings = loadSettings(store, start.key);
     if (!startupTestPasses(settings)) {
         console.flush();

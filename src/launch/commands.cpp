@@ -19,6 +19,7 @@
 #include "launch/command_line.h"
 #include "launch/demo.h"
 #include "launch/terminal.h"
+#include "posix/posix_file_store.h"
 
 namespace mvs {
 namespace {
@@ -142,10 +143,11 @@ std::variant<int, GatewayStart> prepareStart(const std::vector<std::string>& arg
         return runDemo(DemoOptions{line.headless});
     }
 
+    PosixFileStore files;
     PasswordKey key = PasswordKey::factoryDefault();
     if (line.passwordKeyFile) {
         std::string error;
-        auto fromFile = readPasswordKeyFile(*line.passwordKeyFile, error);
+        auto fromFile = readPasswordKeyFile(files, *line.passwordKeyFile, error);
         if (!fromFile) {
             complain(error);
             return kExitConfiguration;
@@ -155,7 +157,7 @@ std::variant<int, GatewayStart> prepareStart(const std::vector<std::string>& arg
     const std::filesystem::path settingsPath =
         line.settingsFile ? *line.settingsFile : settingsPathWithoutOption();
     StderrLog log;
-    SettingsStore store(settingsPath, log);
+    SettingsStore store(settingsPath, log, files);
     switch (line.command) {
         case AppCommand::SetPassword:
             return setPassword(store, key, line.passwordConnection);

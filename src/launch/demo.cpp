@@ -1,7 +1,6 @@
 #include "launch/demo.h"
 
 #include <poll.h>
-#include <sys/signalfd.h>
 #include <unistd.h>
 
 #include <array>
@@ -17,13 +16,13 @@
 
 #include "core/log/log_text.h"
 #include "core/text/console_text.h"
-#include "launch/child_process.h"
 #include "launch/command_line.h"
 #include "launch/commands.h"
 #include "launch/demo_setup.h"
 #include "launch/line_splitter.h"
 #include "launch/temp_folder.h"
-#include "posix/unique_fd.h"
+#include "posix/child_process.h"
+#include "posix/signal_descriptor.h"
 
 namespace mvs {
 namespace {
@@ -55,55 +54,6 @@ void say(std::string_view tag, std::string_view text) {
 class ComplainingLog : public LogSink {
 public:
     void addText1(const std::string& text) override { complain(text); }
-};
-
-/// SIGINT, SIGTERM and SIGCHLD as events of the demo's poll loop: blocked while the demo runs
-/// and read from a signalfd. The children start with nothing blocked.
-class DemoSignals {
-public:
-    enum class Event : std::uint8_t { None, Stop, ChildEnded };
-
-    DemoSignals() {
-        sigemptyset(&set_);
-        for (const int number : {SIGINT, SIGTERM, SIGCHLD}) {
-            sigaddset(&set_, number);
-        }
-        if (::pthread_sigmask(SIG_BLOCK, &set_, &previous_) != 0) {
-            throw std::runtime_error("cannot block the stop signals");
-        }
-        fd_ = UniqueFd(::signalfd(-1, &set_, SFD_NONBLOCK | SFD_CLOEXEC));
-        if (!fd_.valid()) {
-            ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
-            throw std::system_error(errno, std::generic_category(), "signalfd");
-        }
-    }
-    DemoSignals(const DemoSignals&) = delete;
-    DemoSignals& operator=(const DemoSignals&) = delete;
-    DemoSignals(DemoSignals&&) = delete;
-    DemoSignals& operator=(DemoSignals&&) = delete;
-    ~DemoSignals() {
-        // A second Ctrl+C during the stop has been answered by the stop itself.
-        while (read() != Event::None) {
-        }
-        fd_.close();
-        ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
-    }
-
-    [[nodiscard]] int fd() const { return fd_.get(); }
-
-    /// The next signal that came, as an event; None when none is waiting.
-    Event read() {
-        signalfd_siginfo info{};
-        if (::read(fd_.get(), &info, sizeof info) != static_cast<ssize_t>(sizeof info)) {
-            return Event::None;
-        }
-        return info.ssi_signo == SIGCHLD ? Event::ChildEnded : Event::Stop;
-    }
-
-private:
-    sigset_t set_{};
-    sigset_t previous_{};
-    UniqueFd fd_{-1};
 };
 
 /// A simulator with the lines of its standard output.
@@ -139,9 +89,14 @@ private:
     };
     /// The first of the three found to have ended, if any.
     std::optional<Ended> endedProgram();
+    /// Reads the signals that came: true when a stop signal was among them (SIGCHLD only
+    /// wakes the loop, which then looks for the program that ended).
+    bool stopSignalCame();
 
     DemoOptions options_;
-    DemoSignals signals_;
+    /// SIGINT, SIGTERM and SIGCHLD as events of the demo's poll loop: blocked while the demo
+    /// runs; the children start with nothing blocked.
+    SignalDescriptor signals_{SIGINT, SIGTERM, SIGCHLD};
     std::optional<TempFolder> folder_;
     Simulated radio_{Simulator::Radio, "radio simulator", std::nullopt, {}};
     Simulated server_{Simulator::Server, "server simulator", std::nullopt, {}};
@@ -195,7 +150,7 @@ std::optional<std::string> Demo::firstLine(Simulated& sim) {
         if (::poll(fds.data(), fds.size(), static_cast<int>(left)) < 0 && errno != EINTR) {
             throw std::system_error(errno, std::generic_category(), "poll");
         }
-        if (signals_.read() == DemoSignals::Event::Stop) {
+        if (stopSignalCame()) {
             stopRequested_ = true;
             return std::nullopt;
         }
@@ -205,6 +160,14 @@ std::optional<std::string> Demo::firstLine(Simulated& sim) {
         complain(std::string("the ") + sim.name + " ended before it was ready");
     }
     return first;
+}
+
+bool Demo::stopSignalCame() {
+    bool stop = false;
+    for (const int number : signals_.takeAll()) {
+        stop = stop || number != SIGCHLD;
+    }
+    return stop;
 }
 
 std::optional<Demo::Ended> Demo::endedProgram() {
@@ -234,12 +197,9 @@ int Demo::supervise() {
         if (::poll(fds.data(), fds.size(), timeout) < 0 && errno != EINTR) {
             throw std::system_error(errno, std::generic_category(), "poll");
         }
-        for (auto event = signals_.read(); event != DemoSignals::Event::None;
-             event = signals_.read()) {
-            if (event == DemoSignals::Event::Stop) {
-                say("demo", "stopping");
-                return kExitSuccess;
-            }
+        if (stopSignalCame()) {
+            say("demo", "stopping");
+            return kExitSuccess;
         }
         readOutput(radio_, nullptr);
         readOutput(server_, nullptr);
@@ -309,8 +269,9 @@ int Demo::run() {
     folder_.emplace("mvsource-demo-");
     say("demo", "temporary folder " + folder_->path().string());
 
-    radio_.process.emplace(programs / kRadioSimProgram, radioSimArguments(),
-                           ChildProcess::Input::Null, ChildProcess::Output::Pipe);
+    ChildProcess::Setup outputPiped;
+    outputPiped.output = ChildProcess::Stream::Pipe;
+    radio_.process.emplace(programs / kRadioSimProgram, radioSimArguments(), outputPiped);
     const auto radioLine = firstLine(radio_);
     const auto device = radioLine ? deviceFromFirstLine(*radioLine) : std::nullopt;
     if (!device) {
@@ -323,8 +284,10 @@ int Demo::run() {
                     *device + ": five units report every " + std::to_string(kDemoReportSeconds) +
                     " s");
 
+    ChildProcess::Setup commandAndReadOutput = outputPiped;
+    commandAndReadOutput.input = ChildProcess::Stream::Pipe;
     server_.process.emplace(programs / kServerSimProgram, serverSimArguments(),
-                            ChildProcess::Input::Pipe, ChildProcess::Output::Pipe);
+                            commandAndReadOutput);
     const auto serverLine = firstLine(server_);
     const auto port = serverLine ? portFromFirstLine(*serverLine) : std::nullopt;
     if (!port) {
@@ -344,8 +307,7 @@ int Demo::run() {
     }
     const GatewayCommand command =
         demoGatewayCommand(programs, ini, onDisplay, options_.forceHeadless);
-    gateway_.emplace(command.program, command.arguments, ChildProcess::Input::Null,
-                     ChildProcess::Output::Inherit);
+    gateway_.emplace(command.program, command.arguments, ChildProcess::Setup{});
     say("demo", "gateway (pid " + std::to_string(gateway_->pid()) + ") " +
                     (command.window ? "in its window; closing it" : "headless; Ctrl+C") +
                     " stops all three");

@@ -6,6 +6,7 @@
 
 #include "core/settings/password.h"
 #include "core/settings/settings_store.h"
+#include "posix/posix_file_store.h"
 
 namespace mvs {
 namespace {
@@ -71,7 +72,8 @@ Settings demoSettings(const std::string& device, std::uint16_t port) {
 
 bool writeDemoSettings(const std::filesystem::path& iniPath, const Settings& settings,
                        LogSink& log) {
-    SettingsStore store(iniPath, log);
+    PosixFileStore files;
+    SettingsStore store(iniPath, log, files);
     return saveSettings(store, PasswordKey::factoryDefault(), settings);
 }
 

@@ -1,53 +1,29 @@
 #include "qt/stop_signals.h"
 
-#include <sys/signalfd.h>
-#include <unistd.h>
-
 #include <csignal>
-#include <stdexcept>
 
 namespace mvs {
 
-namespace {
-sigset_t stopSignalSet() {
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGINT);
-    sigaddset(&set, SIGTERM);
-    return set;
-}
-}  // namespace
-
 void StopSignals::blockStopSignals() {
-    const sigset_t set = stopSignalSet();
-    if (pthread_sigmask(SIG_BLOCK, &set, nullptr) != 0) {
-        throw std::runtime_error("cannot block the stop signals");
-    }
+    blockSignalDelivery({SIGINT, SIGTERM});
 }
 
-StopSignals::StopSignals(std::function<void(int)> onStop) : onStop_(std::move(onStop)) {
-    blockStopSignals();
-    const sigset_t set = stopSignalSet();
-    fd_ = signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
-    if (fd_ < 0) {
-        throw std::runtime_error("cannot read the stop signals");
-    }
-    notifier_ = std::make_unique<QSocketNotifier>(fd_, QSocketNotifier::Read);
+StopSignals::StopSignals(std::function<void(int)> onStop)
+    : signals_{SIGINT, SIGTERM},
+      notifier_(std::make_unique<QSocketNotifier>(signals_.fd(), QSocketNotifier::Read)),
+      onStop_(std::move(onStop)) {
     connect(notifier_.get(), &QSocketNotifier::activated, this, [this] { readSignal(); });
 }
 
+// The notifier goes before the descriptor it watches.
 StopSignals::~StopSignals() {
     notifier_.reset();
-    if (fd_ >= 0) {
-        ::close(fd_);
-    }
 }
 
 void StopSignals::readSignal() {
-    signalfd_siginfo info{};
-    while (::read(fd_, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
+    while (const auto number = signals_.next()) {
         if (onStop_) {
-            onStop_(static_cast<int>(info.ssi_signo));
+            onStop_(*number);
         }
     }
 }

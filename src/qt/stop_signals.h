@@ -1,11 +1,13 @@
 #pragma once
 // SIGINT and SIGTERM as an event of the Qt event loop: the signals are blocked and read from a
-// signalfd, so the stop runs as an ordinary event between two others, never inside one.
+// signal descriptor, so the stop runs as an ordinary event between two others, never inside one.
 
 #include <QObject>
 #include <QSocketNotifier>
 #include <functional>
 #include <memory>
+
+#include "posix/signal_descriptor.h"
 
 namespace mvs {
 
@@ -20,11 +22,13 @@ public:
     ~StopSignals() override;
     StopSignals(const StopSignals&) = delete;
     StopSignals& operator=(const StopSignals&) = delete;
+    StopSignals(StopSignals&&) = delete;
+    StopSignals& operator=(StopSignals&&) = delete;
 
 private:
     void readSignal();
 
-    int fd_ = -1;
+    SignalDescriptor signals_;
     std::unique_ptr<QSocketNotifier> notifier_;
     std::function<void(int)> onStop_;
 };

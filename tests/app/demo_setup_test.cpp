@@ -14,6 +14,7 @@
 #include "fakes/param_name.h"
 #include "fakes/recording_log.h"
 #include "fakes/temp_dir.h"
+#include "posix/posix_file_store.h"
 
 namespace mvs {
 namespace {
@@ -60,14 +61,15 @@ TEST(DemoSettings, PointTheGatewayAtBothSimulatorsWithTheEncipheredPassword) {
     const test::TempDir dir;
     const auto ini = dir / "mvSource.ini";
     test::RecordingLog log;
+    PosixFileStore files;
     ASSERT_TRUE(writeDemoSettings(ini, demoSettings("/dev/pts/7", 41235), log));
     EXPECT_TRUE(log.lines.empty());
     EXPECT_EQ(test::fileMode(ini), 0600U);
     EXPECT_THAT(test::readFile(ini), Not(HasSubstr(std::string(kDemoPassword) + "\r")));
-    EXPECT_EQ(readProfileString(ini, "Server", "Password", ""),
+    EXPECT_EQ(readProfileString(files, ini, "Server", "Password", ""),
               passwordSettingValue(kDemoPassword, PasswordKey::factoryDefault()));
 
-    SettingsStore store(ini, log);
+    SettingsStore store(ini, log, files);
     const Settings loaded = loadSettings(store, PasswordKey::factoryDefault());
     EXPECT_EQ(loaded.comDevice, "/dev/pts/7");
     EXPECT_EQ(serialDevicePath(loaded), "/dev/pts/7");

@@ -15,14 +15,16 @@
 #include <string>
 #include <vector>
 
-#include "app/child_output.h"
-#include "app/run_program.h"
 #include "core/settings/password.h"
 #include "core/settings/profile.h"
 #include "core/settings/settings_store.h"
 #include "fakes/param_name.h"
 #include "fakes/recording_log.h"
 #include "fakes/temp_dir.h"
+#include "posix/child_process.h"
+#include "posix/posix_file_store.h"
+#include "support/output_lines.h"
+#include "support/run_program.h"
 
 namespace mvs {
 namespace {
@@ -33,6 +35,12 @@ using ::testing::IsEmpty;
 using ::testing::Not;
 
 const std::string kProgram = std::string(MVS_BIN_DIR) + "/mvsource";
+
+ChildProcess::Setup outputPiped() {
+    ChildProcess::Setup setup;
+    setup.output = ChildProcess::Stream::Pipe;
+    return setup;
+}
 
 // Stand-ins write their arguments to <program>.args beside themselves, then do as a real one.
 const std::string kRadio = R"(echo "$@" > "$0.args"
@@ -122,8 +130,7 @@ protected:
 
 TEST_F(DemoTest, StartsAllThreeOnSettingsOfItsOwnAndStopsThemOnSigterm) {
     standIns(kRadio, kServer, kGateway);
-    ChildProcess demo(programs / "mvsource", {"--demo"}, ChildProcess::Input::Null,
-                      ChildProcess::Output::Pipe);
+    ChildProcess demo(programs / "mvsource", {"--demo"}, outputPiped());
     test::OutputLines out(demo.outputFd());
     ASSERT_TRUE(out.waitFor([](const std::string& l) { return l == "stand-in gateway up"; }))
         << joined(out.lines());
@@ -146,10 +153,11 @@ TEST_F(DemoTest, StartsAllThreeOnSettingsOfItsOwnAndStopsThemOnSigterm) {
               "--settings " + (folder / "mvSource.ini").string() + "\n");
     // The settings the gateway was given, as it reads them.
     const auto ini = programs / "mvsource-headless.ini";
-    EXPECT_EQ(readProfileString(ini, "COM", "Device", ""), "/dev/pts/stand-in");
-    EXPECT_EQ(readProfileString(ini, "Server", "TCP Port", ""), "4567");
+    PosixFileStore files;
+    EXPECT_EQ(readProfileString(files, ini, "COM", "Device", ""), "/dev/pts/stand-in");
+    EXPECT_EQ(readProfileString(files, ini, "Server", "TCP Port", ""), "4567");
     test::RecordingLog log;
-    SettingsStore store(ini, log);
+    SettingsStore store(ini, log, files);
     EXPECT_EQ(GetSettingPass(store, PasswordKey::factoryDefault(), "Server", "Password", ""),
               "demo");
 
@@ -173,7 +181,7 @@ TEST_F(DemoTest, StartsAllThreeOnSettingsOfItsOwnAndStopsThemOnSigterm) {
               "ack=1 F1001000Please call the office\n");
 
     demo.signal(SIGTERM);
-    EXPECT_EQ(test::waitForEnd(demo), 0);
+    EXPECT_EQ(demo.waitForEnd(10s), 0);
     EXPECT_TRUE(out.waitForEnd());
     EXPECT_THAT(out.lines().back(), HasSubstr("[demo] stopped; removed " + folder.string()));
     EXPECT_FALSE(std::filesystem::exists(folder));
@@ -184,14 +192,13 @@ TEST_F(DemoTest, StartsAllThreeOnSettingsOfItsOwnAndStopsThemOnSigterm) {
 
 TEST_F(DemoTest, ASignalWhileASimulatorIsStartingStopsAtOnce) {
     standIns("exec sleep 60\n", kServer, kGateway);
-    ChildProcess demo(programs / "mvsource", {"--demo"}, ChildProcess::Input::Null,
-                      ChildProcess::Output::Pipe);
+    ChildProcess demo(programs / "mvsource", {"--demo"}, outputPiped());
     test::OutputLines out(demo.outputFd());
     ASSERT_TRUE(out.waitFor(
         [](const std::string& l) { return l.find("temporary folder") != std::string::npos; }));
     demo.signal(SIGINT);
     // Well before the simulator's time to start runs out.
-    EXPECT_EQ(test::waitForEnd(demo, 5s), 0);
+    EXPECT_EQ(demo.waitForEnd(5s), 0);
     EXPECT_THAT(leftInTmp(), IsEmpty());
     EXPECT_FALSE(std::filesystem::exists(programs / "mvsource-server-sim.args"));
 }

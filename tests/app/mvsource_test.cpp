@@ -1,7 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <pty.h>
+#include <poll.h>
 #include <termios.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -10,11 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "app/run_program.h"
 #include "core/settings/password.h"
 #include "core/settings/profile.h"
 #include "fakes/param_name.h"
 #include "fakes/temp_dir.h"
+#include "posix/child_process.h"
+#include "posix/posix_file_store.h"
+#include "posix/pseudo_terminal.h"
+#include "support/run_program.h"
 
 namespace mvs {
 namespace {
@@ -28,6 +32,7 @@ using ::testing::HasSubstr;
 using ::testing::Not;
 
 const std::string kProgram = std::string(MVS_BIN_DIR) + "/mvsource";
+const PosixFileStore kFiles;
 
 class MvsourceTest : public ::testing::Test {
 protected:
@@ -58,7 +63,7 @@ TEST_F(MvsourceTest, ASetPasswordShowsAsSetAndIsStoredAsHex) {
 
     const std::string file = readFile(settings);
     EXPECT_THAT(file, Not(HasSubstr("sesame")));
-    const std::string stored = readProfileString(settings, "Server", "Password", "");
+    const std::string stored = readProfileString(kFiles, settings, "Server", "Password", "");
     EXPECT_EQ(stored.size(), 32U);
     EXPECT_EQ(stored, passwordSettingValue("open sesame", PasswordKey::factoryDefault()));
     EXPECT_EQ(test::fileMode(settings), 0600U);
@@ -76,9 +81,9 @@ TEST_F(MvsourceTest, ASetPasswordShowsAsSetAndIsStoredAsHex) {
 
 TEST_F(MvsourceTest, TheEmailPasswordGoesToServer2AndCrLfIsNotPartOfIt) {
     ASSERT_EQ(run({"--set-password", "email"}, "mail\r\n").exitStatus, 0);
-    EXPECT_EQ(readProfileString(settings, "Server2", "Password", ""),
+    EXPECT_EQ(readProfileString(kFiles, settings, "Server2", "Password", ""),
               passwordSettingValue("mail", PasswordKey::factoryDefault()));
-    EXPECT_EQ(readProfileString(settings, "Server", "Password", "none"), "none");
+    EXPECT_EQ(readProfileString(kFiles, settings, "Server", "Password", "none"), "none");
 }
 
 TEST_F(MvsourceTest, APasswordKeyFileChangesTheStoredCipherText) {
@@ -89,7 +94,7 @@ TEST_F(MvsourceTest, APasswordKeyFileChangesTheStoredCipherText) {
               0);
     const auto key = PasswordKey::fromBytes("01234567");
     ASSERT_TRUE(key.has_value());
-    EXPECT_EQ(readProfileString(settings, "Server", "Password", ""),
+    EXPECT_EQ(readProfileString(kFiles, settings, "Server", "Password", ""),
               passwordSettingValue("secret", *key));
 }
 
@@ -181,7 +186,7 @@ TEST_F(MvsourceTest, SetStoresTheValuesTheWayTheOptionsDialogWould) {
     ASSERT_EQ(set.exitStatus, 0) << set.err;
     EXPECT_THAT(set.err, HasSubstr("stored Server/TCP Port=4000 in " + settings.string()));
     EXPECT_EQ(test::fileMode(settings), 0600U);
-    EXPECT_EQ(readProfileString(settings, "Messages", "Status12", ""), "Caf\xE9 ouvert");
+    EXPECT_EQ(readProfileString(kFiles, settings, "Messages", "Status12", ""), "Caf\xE9 ouvert");
 
     const ProgramResult show = run({"--show-settings"});
     ASSERT_EQ(show.exitStatus, 0) << show.err;
@@ -225,7 +230,7 @@ TEST(MvsourceDefaultPath, WithoutSettingsTheFileLivesBesideTheProgram) {
     const ProgramResult result =
         runProgram((dir / "mvsource").string(), {"--set-password", "primary"}, "secret\n");
     ASSERT_EQ(result.exitStatus, 0) << result.err;
-    EXPECT_EQ(readProfileString(dir / "mvSource.ini", "Server", "Password", ""),
+    EXPECT_EQ(readProfileString(kFiles, dir / "mvSource.ini", "Server", "Password", ""),
               passwordSettingValue("secret", PasswordKey::factoryDefault()));
 }
 
@@ -247,36 +252,28 @@ std::string readUntil(int master, const std::string& want, std::string& seen,
 }
 
 TEST_F(MvsourceTest, OnATerminalThePasswordIsNotEchoedAndEchoComesBack) {
-    int master = -1;
-    int slave = -1;
-    ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
-    posix_spawn_file_actions_t actions;
-    ::posix_spawn_file_actions_init(&actions);
-    ::posix_spawn_file_actions_adddup2(&actions, slave, STDIN_FILENO);
-    ::posix_spawn_file_actions_adddup2(&actions, slave, STDOUT_FILENO);
-    ::posix_spawn_file_actions_adddup2(&actions, slave, STDERR_FILENO);
-    ::posix_spawn_file_actions_addclose(&actions, master);
-    const pid_t pid = test::spawnProgram(
-        kProgram, {"--settings", settings.string(), "--set-password", "primary"}, &actions);
-    ::posix_spawn_file_actions_destroy(&actions);
+    const PseudoTerminal terminal = openPseudoTerminal();
+    ChildProcess::Setup onTerminal;
+    onTerminal.terminal = terminal.slave.get();
+    ChildProcess child(kProgram, {"--settings", settings.string(), "--set-password", "primary"},
+                       onTerminal);
 
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const int master = terminal.master.get();
     std::string seen;
     readUntil(master, "Password for the Zantor server: ", seen, deadline);
     ASSERT_THAT(seen, HasSubstr("Password for the Zantor server: "));
     const std::string typed = "tty secret\n";
     ASSERT_EQ(::write(master, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
     readUntil(master, "is stored in", seen, deadline);
-    EXPECT_EQ(test::waitForExit(pid, deadline), 0);
+    EXPECT_EQ(child.waitForEnd(std::chrono::seconds(20)), 0);
 
     EXPECT_THAT(seen, Not(HasSubstr("tty secret")));
-    EXPECT_EQ(readProfileString(settings, "Server", "Password", ""),
+    EXPECT_EQ(readProfileString(kFiles, settings, "Server", "Password", ""),
               passwordSettingValue("tty secret", PasswordKey::factoryDefault()));
     termios after{};
-    ASSERT_EQ(::tcgetattr(slave, &after), 0);
+    ASSERT_EQ(::tcgetattr(terminal.slave.get(), &after), 0);
     EXPECT_NE(after.c_lflag & static_cast<tcflag_t>(ECHO), 0U) << "echo restored";
-    ::close(master);
-    ::close(slave);
 }
 
 }  // namespace

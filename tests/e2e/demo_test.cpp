@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <QProcessEnvironment>
 #include <cerrno>
 #include <csignal>
 #include <filesystem>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -21,10 +21,8 @@ using test::LineProcess;
 
 TEST(Demo, CarriesReportsAndAcknowledgementsAndLeavesNothingBehindAfterCtrlC) {
     // Headless whatever the machine running the tests has.
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove("DISPLAY");
-    environment.remove("WAYLAND_DISPLAY");
-    LineProcess demo(QStringLiteral(MVS_BIN_DIR "/mvsource"), {"--demo"}, environment);
+    LineProcess demo(QStringLiteral(MVS_BIN_DIR "/mvsource"), {"--demo"},
+                     {{"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}});
 
     const auto folderLine = demo.waitForLine(lineContains(" [demo] temporary folder "));
     ASSERT_TRUE(folderLine) << demo.allText();

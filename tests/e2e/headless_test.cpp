@@ -4,12 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <QByteArray>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QStringList>
+#include <csignal>
 #include <string>
 
 #include "core/server/packet.h"
+#include "e2e/line_process.h"
 #include "fakes/temp_dir.h"
 #include "qt/event_loop_wait.h"
 #include "qt/loopback_server.h"
@@ -28,47 +29,23 @@ const QString kMvsource = QStringLiteral(MVS_BIN_DIR "/mvsource");
 /// The program's standard output, gathered while the event loop runs.
 class RunningProgram {
 public:
-    explicit RunningProgram(const QStringList& arguments) {
-        process_.setProgram(kMvsource);
-        process_.setArguments(arguments);
-        process_.start();
-    }
-    ~RunningProgram() {
-        if (process_.state() != QProcess::NotRunning) {
-            process_.kill();
-            process_.waitForFinished();
-        }
-    }
-    RunningProgram(const RunningProgram&) = delete;
-    RunningProgram& operator=(const RunningProgram&) = delete;
+    explicit RunningProgram(const QStringList& arguments)
+        : process_(kMvsource, arguments, {}, ChildProcess::Stream::Pipe) {}
 
     bool printed(const QByteArray& text) {
-        return waitUntil([&] {
-            output_ += process_.readAllStandardOutput();
-            return output_.contains(text);
-        });
+        return waitUntil([&] { return output().contains(text); });
     }
     /// Sends SIGTERM and waits for the end; the exit status, or -1 when it did not end.
     int terminate() {
-        process_.terminate();
-        if (!waitUntil([&] { return process_.state() == QProcess::NotRunning; })) {
-            return -1;
-        }
-        output_ += process_.readAllStandardOutput();
-        return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
+        process_.signal(SIGTERM);
+        return process_.waitForExit();
     }
-    int finished() {
-        if (!waitUntil([&] { return process_.state() == QProcess::NotRunning; })) {
-            return -1;
-        }
-        return process_.exitCode();
-    }
-    [[nodiscard]] QByteArray output() const { return output_; }
-    QByteArray errorOutput() { return process_.readAllStandardError(); }
+    int finished() { return process_.waitForExit(); }
+    [[nodiscard]] QByteArray output() { return QByteArray::fromStdString(process_.allText()); }
+    QByteArray errorOutput() { return QByteArray::fromStdString(process_.errorOutput()); }
 
 private:
-    QProcess process_;
-    QByteArray output_;
+    test::LineProcess process_;
 };
 
 class HeadlessTest : public ::testing::Test {

@@ -1,81 +1,56 @@
 #pragma once
-// A program of the build run with QProcess for end-to-end tests: its standard output is kept
-// line by line while the event loop runs, and every wait for a line has a deadline, so several
-// programs can be watched at once.
+// A program of the build run as a child process for end-to-end tests: its standard output is
+// kept line by line while the event loop runs, and every wait for a line has a deadline, so
+// several programs and the test's own servers can be watched at once.
 
-#include <signal.h>
-
-#include <QByteArray>
-#include <QProcess>
-#include <QProcessEnvironment>
+#include <QString>
 #include <QStringList>
 #include <chrono>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "posix/child_process.h"
 #include "qt/event_loop_wait.h"
+#include "support/output_lines.h"
 
 namespace mvs::test {
 
-using LineMatch = std::function<bool(const std::string&)>;
+/// Variables set (a value) or removed (nullopt) for a child.
+using EnvironmentChanges = std::vector<std::pair<std::string, std::optional<std::string>>>;
 
-inline LineMatch lineIs(std::string text) {
-    return [text = std::move(text)](const std::string& line) { return line == text; };
-}
-inline LineMatch lineStartsWith(std::string text) {
-    return [text = std::move(text)](const std::string& line) { return line.starts_with(text); };
-}
-inline LineMatch lineContains(std::string text) {
-    return [text = std::move(text)](const std::string& line) {
-        return line.find(text) != std::string::npos;
-    };
+inline std::vector<std::string> toStrings(const QStringList& list) {
+    std::vector<std::string> strings;
+    for (const QString& item : list) {
+        strings.push_back(item.toStdString());
+    }
+    return strings;
 }
 
 class LineProcess {
 public:
+    /// Errors go to the test's own standard error as they come, unless `errors` asks for a pipe.
     LineProcess(const QString& program, const QStringList& arguments,
-                const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) {
-        process_.setProgram(program);
-        process_.setArguments(arguments);
-        process_.setProcessEnvironment(environment);
-        // Errors are the test log's, as they come.
-        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process_.start();
-        process_.waitForStarted();
-    }
-    ~LineProcess() {
-        if (process_.state() != QProcess::NotRunning) {
-            process_.kill();
-            process_.waitForFinished();
-        }
-    }
-    LineProcess(const LineProcess&) = delete;
-    LineProcess& operator=(const LineProcess&) = delete;
-    LineProcess(LineProcess&&) = delete;
-    LineProcess& operator=(LineProcess&&) = delete;
+                EnvironmentChanges environment = {},
+                ChildProcess::Stream errors = ChildProcess::Stream::Inherit)
+        : process_(program.toStdString(), toStrings(arguments),
+                   setup(std::move(environment), errors)),
+          output_(process_.outputFd()) {}
 
     /// Waits for a line from index `from` on that `match` accepts; the line, or nullopt when
     /// none came before the deadline.
     std::optional<std::string> waitForLine(const LineMatch& match,
                                            std::chrono::milliseconds limit = kIoDeadline,
                                            std::size_t from = 0) {
-        std::optional<std::string> found;
-        std::size_t looked = from;
+        std::optional<std::size_t> found;
         waitUntil(
             [&] {
-                collect();
-                for (; looked < lines_.size(); ++looked) {
-                    if (match(lines_[looked])) {
-                        found = lines_[looked];
-                        return true;
-                    }
-                }
-                return false;
+                output_.readAvailable();
+                found = output_.find(match, from);
+                return found.has_value() || output_.ended();
             },
             limit);
-        return found;
+        return found ? std::optional<std::string>(output_.lines()[*found]) : std::nullopt;
     }
 
     /// The first line, once it has come.
@@ -83,10 +58,10 @@ public:
         return waitForLine([](const std::string&) { return true; });
     }
 
-    /// Every line read so far (call waitForLine or collect first).
+    /// Every line read so far.
     const std::vector<std::string>& lines() {
-        collect();
-        return lines_;
+        output_.readAvailable();
+        return output_.lines();
     }
     /// The lines that `match` accepts.
     std::vector<std::string> linesWhere(const LineMatch& match) {
@@ -99,43 +74,39 @@ public:
         return found;
     }
     std::string allText() {
-        std::string text;
-        for (const std::string& line : lines()) {
-            text += line + "\n";
-        }
-        return text;
+        output_.readAvailable();
+        return output_.text();
     }
+    /// What the program wrote to standard error (with a pipe for it), once it has ended.
+    std::string errorOutput() { return readToEnd(process_.errorFd(), std::chrono::seconds(1)); }
 
-    void write(const std::string& text) {
-        process_.write(text.data(), static_cast<qint64>(text.size()));
-        process_.waitForBytesWritten();
+    bool write(const std::string& text) {
+        return process_.writeInput(text, std::chrono::seconds(5));
     }
-    void signal(int number) const { ::kill(static_cast<pid_t>(process_.processId()), number); }
-    [[nodiscard]] qint64 pid() const { return process_.processId(); }
+    void signal(int number) const { process_.signal(number); }
+    [[nodiscard]] long long pid() const { return process_.pid(); }
 
-    /// The exit status once the program has ended by itself; -1 when it was killed by a signal
-    /// or still runs at the deadline.
+    /// The exit status once the program has ended (128 + the signal that ended it); -1 while it
+    /// still runs at the deadline.
     int waitForExit(std::chrono::milliseconds limit = kIoDeadline) {
-        if (!waitUntil([&] { return process_.state() == QProcess::NotRunning; }, limit)) {
-            return -1;
-        }
-        collect();
-        return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
+        std::optional<int> status;
+        waitUntil([&] { return (status = process_.ended()).has_value(); }, limit);
+        output_.readAvailable();
+        return status.value_or(-1);
     }
 
 private:
-    void collect() {
-        pending_ += process_.readAllStandardOutput();
-        qsizetype end = 0;
-        while ((end = pending_.indexOf('\n')) >= 0) {
-            lines_.emplace_back(pending_.constData(), static_cast<std::size_t>(end));
-            pending_.remove(0, end + 1);
-        }
+    static ChildProcess::Setup setup(EnvironmentChanges environment, ChildProcess::Stream errors) {
+        ChildProcess::Setup setup;
+        setup.input = ChildProcess::Stream::Pipe;
+        setup.output = ChildProcess::Stream::Pipe;
+        setup.errors = errors;
+        setup.environment = std::move(environment);
+        return setup;
     }
 
-    QProcess process_;
-    QByteArray pending_;
-    std::vector<std::string> lines_;
+    ChildProcess process_;
+    OutputLines output_;
 };
 
 }  // namespace mvs::test

@@ -2,9 +2,7 @@
 // A pseudo-terminal for the serial tests: the port under test opens the slave by name, the test
 // plays the radio on the master. Every wait has a deadline.
 
-#include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -19,18 +17,14 @@
 #include <string_view>
 
 #include "core/ports.h"
-#include "posix/unique_fd.h"
+#include "posix/pipe.h"
+#include "posix/pseudo_terminal.h"
 
 namespace mvs::test {
 
 using namespace std::chrono_literals;
 using std::chrono::milliseconds;
 using std::chrono::steady_clock;
-
-inline int millisecondsLeft(steady_clock::time_point deadline) {
-    const auto left = std::chrono::ceil<milliseconds>(deadline - steady_clock::now());
-    return left.count() > 0 ? static_cast<int>(left.count()) : 0;
-}
 
 /// Waits until `condition` holds, checking every millisecond; false when the time runs out.
 template <class Condition>
@@ -47,30 +41,16 @@ bool pollUntil(Condition condition, milliseconds timeout = 5s) {
 
 class Pty {
 public:
-    Pty() {
-        int master = -1;
-        int slave = -1;
-        if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
-            throw std::runtime_error(std::string("openpty: ") + std::strerror(errno));
-        }
-        master_.reset(master);
-        slave_.reset(slave);
-        std::array<char, 256> name{};
-        if (::ttyname_r(slave, name.data(), name.size()) != 0) {
-            throw std::runtime_error("ttyname_r failed");
-        }
-        name_ = name.data();
-        ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
-    }
+    Pty() : terminal_(openPseudoTerminal()) { makeNonBlocking(master()); }
 
-    [[nodiscard]] const std::string& name() const { return name_; }
-    [[nodiscard]] int master() const { return master_.get(); }
+    [[nodiscard]] const std::string& name() const { return terminal_.slavePath; }
+    [[nodiscard]] int master() const { return terminal_.master.get(); }
     /// The test's own descriptor of the slave: kept open so the line lives on between opens
     /// of the port, and used to look at the line's settings and queue.
-    [[nodiscard]] int slave() const { return slave_.get(); }
+    [[nodiscard]] int slave() const { return terminal_.slave.get(); }
 
     /// The far end goes away, as a USB adapter does when pulled out.
-    void closeMaster() { master_.reset(); }
+    void closeMaster() { terminal_.master.reset(); }
 
     [[nodiscard]] termios slaveTermios() const {
         termios tio{};
@@ -101,7 +81,7 @@ public:
                 throw std::runtime_error(std::string("write: ") + std::strerror(errno));
             }
             pollfd watch{master(), POLLOUT, 0};
-            if (::poll(&watch, 1, millisecondsLeft(deadline)) == 0) {
+            if (::poll(&watch, 1, pollMillisecondsUntil(deadline)) == 0) {
                 throw std::runtime_error("the far end could not send in time");
             }
         }
@@ -120,7 +100,7 @@ public:
                 continue;
             }
             pollfd watch{master(), POLLIN, 0};
-            if (::poll(&watch, 1, millisecondsLeft(deadline)) == 0) {
+            if (::poll(&watch, 1, pollMillisecondsUntil(deadline)) == 0) {
                 break;
             }
         }
@@ -128,9 +108,7 @@ public:
     }
 
 private:
-    UniqueFd master_;
-    UniqueFd slave_;
-    std::string name_;
+    PseudoTerminal terminal_;
 };
 
 /// Every byte value once, 0x00 to 0xFF: control characters, XON/XOFF, CR/LF, DEL and 8-bit.

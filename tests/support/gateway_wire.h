@@ -6,13 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <QByteArray>
-#include <QProcess>
 #include <QString>
 #include <filesystem>
 #include <string>
 
 #include "core/server/packet.h"
 #include "fakes/temp_dir.h"
+#include "support/run_program.h"
 
 namespace mvs::test {
 
@@ -42,13 +42,10 @@ inline QString writeGatewaySettings(const std::filesystem::path& ini, const std:
                        "\r\n[Server]\r\nTCP Port=" + std::to_string(port) + "\r\n");
     const QString path = QString::fromStdString(ini.string());
     if (withPassword) {
-        QProcess set;
-        set.start(QStringLiteral(MVS_BIN_DIR "/mvsource"),
-                  {"--settings", path, "--set-password", "primary"});
-        set.write("secret\n");
-        set.closeWriteChannel();
-        EXPECT_TRUE(set.waitForFinished());
-        EXPECT_EQ(set.exitCode(), 0) << set.readAllStandardError().toStdString();
+        const ProgramResult set =
+            runProgram(MVS_BIN_DIR "/mvsource",
+                       {"--settings", ini.string(), "--set-password", "primary"}, "secret\n");
+        EXPECT_EQ(set.exitStatus, 0) << set.err;
     }
     return path;
 }

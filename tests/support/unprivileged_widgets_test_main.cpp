@@ -1,5 +1,7 @@
 // Window tests of what an ordinary user meets: started as root, the program becomes "nobody"
-// before anything else, because root writes where the file modes say no one may.
+// before anything else, because root writes where the file modes say no one may. Before it
+// leaves, it makes the one thing only root can: a settings file of another owner that "nobody"
+// may write.
 
 #include <grp.h>
 #include <gtest/gtest.h>
@@ -9,6 +11,8 @@
 #include <QApplication>
 #include <cstdio>
 #include <cstdlib>
+
+#include "support/foreign_settings.h"
 
 namespace {
 
@@ -20,6 +24,10 @@ bool leaveRoot() {
     const passwd* nobody = ::getpwnam("nobody");
     if (nobody == nullptr) {
         std::fputs("no user \"nobody\" to run as\n", stderr);
+        return false;
+    }
+    if (!mvs::test::prepareForeignSettings(nobody->pw_uid, nobody->pw_gid)) {
+        std::perror("preparing a settings file of another owner");
         return false;
     }
     if (::setgroups(0, nullptr) != 0 || ::setgid(nobody->pw_gid) != 0 ||

@@ -11,16 +11,16 @@
 #include <string>
 #include <vector>
 
-#include "child_process.h"
 #include "fakes/hex.h"
 #include "slave_line.h"
+#include "tool_process.h"
 
 namespace mvs {
 namespace {
 
-using test::ChildProcess;
 using test::SlaveLine;
 using test::toHex;
+using test::ToolProcess;
 using namespace std::chrono_literals;
 
 /// The radio simulator, started; its first line named the line to open.
@@ -37,10 +37,10 @@ public:
     }
 
     [[nodiscard]] const std::string& path() const { return path_; }
-    ChildProcess& process() { return process_; }
+    ToolProcess& process() { return process_; }
 
 private:
-    ChildProcess process_;
+    ToolProcess process_;
     std::string path_;
 };
 
@@ -330,7 +330,7 @@ std::ostream& operator<<(std::ostream& out, const ScenarioCase& c) {
 class ScenarioFileTest : public ::testing::TestWithParam<ScenarioCase> {};
 
 TEST_P(ScenarioFileTest, ReadsWithoutError) {
-    ChildProcess tool(
+    ToolProcess tool(
         test::toolPath(GetParam().tool),
         {"--check", GetParam().option, std::string(MVS_SCENARIO_DIR) + "/" + GetParam().file});
     EXPECT_EQ(tool.nextLine(), "script ok");
@@ -354,8 +354,8 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST(RadioSimTest, ABrokenScriptIsRefusedWithItsLineNumber) {
-    ChildProcess sim(test::toolPath("mvsource-radio-sim"),
-                     {"--script", writeScript("radio_broken.txt", "E100100012\n\nanswer maybe\n")});
+    ToolProcess sim(test::toolPath("mvsource-radio-sim"),
+                    {"--script", writeScript("radio_broken.txt", "E100100012\n\nanswer maybe\n")});
     EXPECT_EQ(sim.waitExit(), 2);
     const std::string error = sim.errorOutput();
     EXPECT_NE(error.find("line 3: unknown answer \"maybe\""), std::string::npos) << error;

@@ -9,17 +9,17 @@
 #include <string>
 #include <vector>
 
-#include "child_process.h"
 #include "fakes/hex.h"
+#include "tool_process.h"
 #include "wire_client.h"
 
 namespace mvs {
 namespace {
 
-using test::ChildProcess;
 using test::hexBytes;
 using test::referenceFrame;
 using test::toHex;
+using test::ToolProcess;
 using test::WireClient;
 using namespace std::chrono_literals;
 
@@ -40,7 +40,7 @@ class ServerSim {
 public:
     explicit ServerSim(std::vector<std::string> options) {
         options.insert(options.begin(), {"--port", "0"});
-        process_ = std::make_unique<ChildProcess>(test::toolPath("mvsource-server-sim"), options);
+        process_ = std::make_unique<ToolProcess>(test::toolPath("mvsource-server-sim"), options);
         const auto first = process_->nextLine();
         const std::string prefix = "listening 127.0.0.1:";
         if (!first || !first->starts_with(prefix)) {
@@ -51,7 +51,7 @@ public:
     }
 
     [[nodiscard]] int port() const { return port_; }
-    ChildProcess& process() { return *process_; }
+    ToolProcess& process() { return *process_; }
 
     /// A client that has logged in and received the reply `replyHex`.
     std::unique_ptr<WireClient> loggedInClient(const char* replyHex = kOkFrame) {
@@ -65,7 +65,7 @@ public:
     }
 
 private:
-    std::unique_ptr<ChildProcess> process_;
+    std::unique_ptr<ToolProcess> process_;
     int port_ = 0;
 };
 
@@ -301,7 +301,7 @@ TEST(ServerSimFaultTest, FaultsActOnTheFirstConnectionsOnly) {
 }
 
 TEST(ServerSimTest, RejectsAnUnknownOption) {
-    ChildProcess sim(test::toolPath("mvsource-server-sim"), {"--frobnicate"});
+    ToolProcess sim(test::toolPath("mvsource-server-sim"), {"--frobnicate"});
     EXPECT_EQ(sim.waitExit(), 2);
     EXPECT_NE(sim.errorOutput().find("--frobnicate"), std::string::npos);
 }

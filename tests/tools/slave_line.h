@@ -14,9 +14,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "child_process.h"
 #include "core/ports.h"
 #include "posix/unique_fd.h"
+#include "tool_process.h"
 
 namespace mvs::test {
 
@@ -65,7 +65,7 @@ public:
                 break;
             }
             pollfd readable{fd_.get(), POLLIN, 0};
-            if (::poll(&readable, 1, millisecondsUntil(deadline)) == 0) {
+            if (::poll(&readable, 1, pollMillisecondsUntil(deadline)) == 0) {
                 break;
             }
         }

@@ -17,9 +17,9 @@
 #include <string>
 #include <string_view>
 
-#include "child_process.h"
 #include "core/ports.h"
 #include "posix/unique_fd.h"
+#include "tool_process.h"
 
 namespace mvs::test {
 
@@ -135,7 +135,7 @@ private:
             return false;
         }
         pollfd readable{socket_.get(), POLLIN, 0};
-        if (::poll(&readable, 1, millisecondsUntil(deadline)) <= 0) {
+        if (::poll(&readable, 1, pollMillisecondsUntil(deadline)) <= 0) {
             return false;
         }
         std::array<char, 4096> chunk{};

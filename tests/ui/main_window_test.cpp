@@ -19,6 +19,7 @@
 #include "core/settings/profile.h"
 #include "core/settings/window_placement.h"
 #include "fakes/param_name.h"
+#include "posix/posix_file_store.h"
 #include "qt/console_log.h"
 #include "qt/qt_timer.h"
 #include "ui/info_dialog.h"
@@ -43,7 +44,7 @@ protected:
                form.List1().palette().color(QPalette::Text) == QColor(255, 255, 0);
     }
     [[nodiscard]] std::string stored(const char* key) {
-        return readProfileString(dir / "mvSource.ini", "Window", key, "(none)");
+        return readProfileString(files, dir / "mvSource.ini", "Window", key, "(none)");
     }
     void storePlacement(const std::string& lines) {
         test::writeFile(dir / "mvSource.ini", "[Window]\r\n" + lines);
@@ -226,7 +227,7 @@ TEST_F(Form1Test, ALogLineBeforeTheStartLoadsTheWindowFirst) {
 TEST_F(Form1Test, AnUnreadableSettingsFileIsReportedOnceThoughItLoadsTheWindow) {
     // The settings file's path is a folder: every read fails, the placement's reads too, which
     // run from inside the first failure's log line.
-    SettingsStore unreadable(dir.path(), log);
+    SettingsStore unreadable(dir.path(), log, files);
     form.attach(gateway, &unreadable);
     const Settings loaded = loadSettings(unreadable, PasswordKey::factoryDefault());
     form.attach(gateway, &store);

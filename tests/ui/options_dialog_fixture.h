@@ -22,6 +22,7 @@
 #include "core/settings/settings_store.h"
 #include "fakes/settings_file_keys.h"
 #include "fakes/temp_dir.h"
+#include "posix/posix_file_store.h"
 #include "ui/options_dialog.h"
 
 namespace mvs::test {
@@ -104,7 +105,8 @@ protected:
     TempDir dir;
     std::filesystem::path file = dir / "mvSource.ini";
     HookedLog log;
-    SettingsStore store{file, log};
+    PosixFileStore files;
+    SettingsStore store{file, log, files};
     SettingsStore* dialogStore = &store;  ///< the settings file the dialog writes
     PasswordKey key = PasswordKey::factoryDefault();
     Settings running;

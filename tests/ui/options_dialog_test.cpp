@@ -16,6 +16,7 @@
 #include <string>
 
 #include "fakes/param_name.h"
+#include "posix/posix_file_store.h"
 #include "ui/options_dialog_fixture.h"
 #include "ui/typing_limit.h"
 
@@ -491,7 +492,7 @@ TEST_F(Form2Test, FieldsSelectAllOnKeyboardOrProgramFocusButNotOnClick) {
 }
 
 TEST_F(Form2Test, FailedSaveKeepsTheEditForThisRunAndTellsTheOperator) {
-    SettingsStore missingFolder(dir / "missing" / "mvSource.ini", log);
+    SettingsStore missingFolder(dir / "missing" / "mvSource.ini", log, files);
     dialogStore = &missingFolder;
     QString captionWhileSaving;
     bool busyWhileSaving = false;

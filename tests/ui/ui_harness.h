@@ -16,6 +16,7 @@
 #include "core/settings/settings_store.h"
 #include "fakes/gateway_rig.h"
 #include "fakes/temp_dir.h"
+#include "posix/posix_file_store.h"
 #include "qt/event_loop_wait.h"
 #include "ui/attention.h"
 #include "ui/main_window.h"
@@ -117,7 +118,8 @@ public:
     /// until start().
     GatewayRig rig{Settings::defaults(), form};
     EventLog& log = rig.log;
-    SettingsStore store{dir / "mvSource.ini", log};
+    PosixFileStore files;
+    SettingsStore store{dir / "mvSource.ini", log, files};
     FakeClock& clock = rig.clock;
     FakeSerialPort& serial = rig.serial;
     FakeSocket& socket0 = rig.socketAt(0);

@@ -1,7 +1,6 @@
 #include "radio/pty_port.h"
 
 #include <poll.h>
-#include <pty.h>
 #include <sys/inotify.h>
 #include <termios.h>
 #include <unistd.h>
@@ -9,42 +8,29 @@
 #include <array>
 #include <cerrno>
 #include <system_error>
+#include <utility>
 
-#include "common/event_loop.h"
+#include "posix/pipe.h"
+#include "posix/pseudo_terminal.h"
 
 namespace mvs::tools {
-namespace {
-
-[[noreturn]] void throwErrno(const char* what) {
-    throw std::system_error(errno, std::generic_category(), what);
-}
-
-}  // namespace
 
 PtyPort::PtyPort() {
-    int master = -1;
-    int slave = -1;
-    if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
-        throwErrno("openpty");
-    }
-    master_.reset(master);
-    const UniqueFd slaveFd(slave);  // closed on leaving: the gateway opens its own
-    std::array<char, 256> name{};
-    if (::ttyname_r(slave, name.data(), name.size()) != 0) {
-        throwErrno("ttyname_r");
-    }
-    slavePath_ = name.data();
+    PseudoTerminal terminal = openPseudoTerminal();
+    master_ = std::move(terminal.master);
+    slavePath_ = std::move(terminal.slavePath);
     // Raw 8-bit line with no echo, so whoever opens it gets the bytes as they are even before
-    // setting the line up; the setting outlives this descriptor.
+    // setting the line up; the setting outlives the slave's descriptor, which is closed on
+    // leaving: the gateway opens its own.
     termios settings{};
-    if (::tcgetattr(slave, &settings) != 0) {
-        throwErrno("tcgetattr");
+    if (::tcgetattr(terminal.slave.get(), &settings) != 0) {
+        throw std::system_error(errno, std::generic_category(), "tcgetattr");
     }
     ::cfmakeraw(&settings);
-    if (::tcsetattr(slave, TCSANOW, &settings) != 0) {
-        throwErrno("tcsetattr");
+    if (::tcsetattr(terminal.slave.get(), TCSANOW, &settings) != 0) {
+        throw std::system_error(errno, std::generic_category(), "tcsetattr");
     }
-    makeNonBlocking(master);
+    makeNonBlocking(master_.get());
     watch_.reset(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
     if (watch_.valid() && ::inotify_add_watch(watch_.get(), slavePath_.c_str(),
                                               IN_OPEN | IN_CLOSE_WRITE | IN_CLOSE_NOWRITE) < 0) {

@@ -48,7 +48,7 @@ int RadioSim::run() {
     printLine(port_.slavePath());
     while (true) {
         const ToolTime now = ToolClock::now();
-        if (const std::vector<int> arrived = signals_.take(); !arrived.empty()) {
+        if (const std::vector<int> arrived = signals_.takeAll(); !arrived.empty()) {
             return arrived.front() == SIGUSR1 ? unplug() : 0;
         }
         followPeer(now);

@@ -75,7 +75,7 @@ private:
     bool unplugRequested_ = false;
 
     PtyPort port_;
-    SignalWatch signals_;
+    SignalDescriptor signals_;
     bool peerPresent_ = false;
     std::optional<ToolTime> readyAt_;
     std::optional<ToolTime> unplugAt_;

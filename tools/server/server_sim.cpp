@@ -109,7 +109,7 @@ int ServerSim::run() {
     std::vector<int> numbers;  // the connection of each entry of `watched` from kFirstSocket
     while (true) {
         const ToolTime now = ToolClock::now();
-        if (!signals_.take().empty()) {
+        if (!signals_.takeAll().empty()) {
             return 0;
         }
         runTimers(now);

@@ -92,7 +92,7 @@ private:
     std::string stdinLine_;
     bool stdinOpen_ = true;
 
-    SignalWatch signals_;
+    SignalDescriptor signals_;
     UniqueFd listener_;
     std::map<int, Connection> connections_;
     int lastNumber_ = 0;

@@ -1,15 +1,7 @@
 #include "core/settings/password.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <array>
-#include <cerrno>
-#include <cstring>
-
 #include "core/settings/des.h"
 #include "core/text/text.h"
-#include "posix/unique_fd.h"
 
 namespace mvs {
 namespace {
@@ -53,31 +45,15 @@ std::optional<PasswordKey> PasswordKey::fromBytes(std::string_view bytes) {
     return PasswordKey(bytes);
 }
 
-std::optional<PasswordKey> readPasswordKeyFile(const std::filesystem::path& file,
+std::optional<PasswordKey> readPasswordKeyFile(const FileStore& files,
+                                               const std::filesystem::path& file,
                                                std::string& error) {
-    const UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd.valid()) {
-        error = "cannot read the password key file " + file.string() + ": " + std::strerror(errno);
+    const FileRead read = files.readStart(file, PasswordKey::kSize);
+    if (read.outcome != FileRead::Outcome::Read) {
+        error = "cannot read the password key file " + file.string() + ": " + read.reason;
         return std::nullopt;
     }
-    std::array<char, PasswordKey::kSize> buffer{};
-    std::size_t got = 0;
-    while (got < buffer.size()) {
-        const ssize_t n = ::read(fd.get(), buffer.data() + got, buffer.size() - got);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0) {
-            error =
-                "cannot read the password key file " + file.string() + ": " + std::strerror(errno);
-            return std::nullopt;
-        }
-        if (n == 0) {
-            break;
-        }
-        got += static_cast<std::size_t>(n);
-    }
-    auto key = PasswordKey::fromBytes(std::string_view(buffer.data(), got));
+    auto key = PasswordKey::fromBytes(read.text);
     if (!key) {
         error = "the password key file " + file.string() + " holds fewer than 8 bytes";
     }

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "core/ports.h"
+#include "core/settings/file_store.h"
 #include "core/settings/settings_store.h"
 
 namespace mvs {
@@ -33,7 +34,8 @@ private:
 
 /// Reads the key from the first 8 bytes of a file. nullopt, with the reason in `error` (which
 /// never quotes the file's content), when the file cannot be read or holds fewer than 8 bytes.
-std::optional<PasswordKey> readPasswordKeyFile(const std::filesystem::path& file,
+std::optional<PasswordKey> readPasswordKeyFile(const FileStore& files,
+                                               const std::filesystem::path& file,
                                                std::string& error);
 
 /// The longest password that reads back: the reader takes at most 127 hexadecimal digits, which

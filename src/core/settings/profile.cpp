@@ -1,17 +1,10 @@
 #include "core/settings/profile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <array>
-#include <cerrno>
 #include <cstdint>
-#include <cstring>
+#include <unordered_set>
 #include <utility>
 
 #include "core/text/text.h"
-#include "posix/unique_fd.h"
 
 namespace mvs {
 namespace {
@@ -19,10 +12,9 @@ namespace {
 /// Blanks around names and values; a line end never reaches here.
 constexpr std::string_view kProfileBlanks = " \t\r\v\f";
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
-constexpr std::string_view kWrittenLineEnd = "\r\n";
-/// A settings file holds a few kilobytes; anything near this is not one (or is /dev/zero).
+constexpr std::string_view kLf = "\n";
+constexpr std::string_view kCrLf = "\r\n";
 constexpr std::size_t kMebibyte = std::size_t{1024} * 1024;
-constexpr std::size_t kMaxProfileFileSize = 16 * kMebibyte;
 
 std::string_view trimProfileBlanks(std::string_view text) {
     const auto first = text.find_first_not_of(kProfileBlanks);
@@ -33,8 +25,18 @@ std::string_view trimProfileBlanks(std::string_view text) {
     return text.substr(first, last - first + 1);
 }
 
+/// A section's or key's name as look-ups compare it.
+std::string nameKey(std::string_view name) {
+    return toLowerAscii(trimProfileBlanks(name));
+}
+
 bool sameName(std::string_view a, std::string_view b) {
-    return toLowerAscii(trimProfileBlanks(a)) == toLowerAscii(trimProfileBlanks(b));
+    return nameKey(a) == nameKey(b);
+}
+
+/// The index entry of a key: no name holds a line break.
+std::string keyLineKey(std::string_view sectionName, std::string_view keyName) {
+    return std::string(sectionName) + "\n" + nameKey(keyName);
 }
 
 enum class LineKind : std::uint8_t {
@@ -104,100 +106,22 @@ bool canWrite(std::string_view section, std::string_view key, std::string_view v
     return sectionOk && keyOk && !breaksLines(value);
 }
 
-std::string systemError(std::string_view what, const std::filesystem::path& file, int error) {
-    return std::string(what) + " " + file.string() + ": " + std::strerror(error);
-}
-
-/// Removes the temporary file unless it was renamed into place.
-class TemporaryFile {
-public:
-    explicit TemporaryFile(std::filesystem::path path) : path_(std::move(path)) {}
-    TemporaryFile(const TemporaryFile&) = delete;
-    TemporaryFile& operator=(const TemporaryFile&) = delete;
-    ~TemporaryFile() {
-        if (!path_.empty()) {
-            ::unlink(path_.c_str());
-        }
-    }
-    [[nodiscard]] const std::filesystem::path& path() const { return path_; }
-    void release() { path_.clear(); }
-
-private:
-    std::filesystem::path path_;
-};
-
-void writeAll(int fd, std::string_view data, const std::filesystem::path& file) {
-    while (!data.empty()) {
-        const ssize_t written = ::write(fd, data.data(), data.size());
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            throw ProfileError(systemError("cannot write", file, errno));
-        }
-        data.remove_prefix(static_cast<std::size_t>(written));
-    }
-}
-
-/// Writes `text` over the file itself, for a writer that may change the file but not add one
-/// beside it (a folder it may not write). Without the safety of a replacement: the new text is
-/// written before the file is cut to its length, so that a crash midway loses no new line.
-void rewriteInPlace(const std::filesystem::path& target, std::string_view text) {
-    const int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        throw ProfileError(systemError("cannot write", target, errno));
-    }
-    UniqueFd descriptor(fd);
-    writeAll(descriptor.get(), text, target);
-    if (::ftruncate(descriptor.get(), static_cast<off_t>(text.size())) != 0 ||
-        ::fsync(descriptor.get()) != 0 || descriptor.close() != 0) {
-        throw ProfileError(systemError("cannot write", target, errno));
-    }
-}
-
-/// The file a write replaces: a symbolic link stays and its target is replaced.
-std::filesystem::path replacedFile(const std::filesystem::path& file) {
-    std::error_code error;
-    if (std::filesystem::is_symlink(file, error)) {
-        auto target = std::filesystem::weakly_canonical(file, error);
-        if (!error) {
-            return target;
-        }
-    }
-    return file;
-}
-
 }  // namespace
 
-ProfileDocument ProfileDocument::load(const std::filesystem::path& file) {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT || errno == ENOTDIR) {
+ProfileDocument ProfileDocument::load(const FileStore& files, const std::filesystem::path& file) {
+    FileRead read = files.readWhole(file, kMaxProfileFileSize);
+    switch (read.outcome) {
+        case FileRead::Outcome::Read:
+            return fromText(read.text);
+        case FileRead::Outcome::Missing:
             return {};
-        }
-        throw ProfileError(systemError("cannot read", file, errno));
-    }
-    const UniqueFd descriptor(fd);
-    std::string text;
-    std::array<char, 8192> chunk{};
-    for (;;) {
-        const ssize_t got = ::read(descriptor.get(), chunk.data(), chunk.size());
-        if (got == 0) {
-            break;
-        }
-        if (got < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            throw ProfileError(systemError("cannot read", file, errno));
-        }
-        text.append(chunk.data(), static_cast<std::size_t>(got));
-        if (text.size() > kMaxProfileFileSize) {
+        case FileRead::Outcome::TooLarge:
             throw ProfileError("cannot read " + file.string() + ": larger than " +
                                std::to_string(kMaxProfileFileSize / kMebibyte) + " MiB");
-        }
+        case FileRead::Outcome::Failed:
+            break;
     }
-    return fromText(text);
+    throw ProfileError("cannot read " + file.string() + ": " + read.reason);
 }
 
 ProfileDocument ProfileDocument::fromText(std::string_view text) {
@@ -209,37 +133,52 @@ ProfileDocument ProfileDocument::fromText(std::string_view text) {
     while (!text.empty()) {
         const auto newline = text.find('\n');
         std::string_view content = text.substr(0, newline);
-        std::string end;
+        LineEnd end = LineEnd::None;
         if (newline == std::string_view::npos) {
             text = {};
         } else {
             text.remove_prefix(newline + 1);
-            end = "\n";
+            end = LineEnd::Lf;
             if (content.ends_with('\r')) {
                 content.remove_suffix(1);
-                end = "\r\n";
+                end = LineEnd::CrLf;
             }
         }
-        document.lines_.push_back({std::string(content), std::move(end)});
+        document.lines_.push_back({std::string(content), end});
     }
     return document;
 }
 
-std::optional<std::size_t> ProfileDocument::findKeyLine(std::string_view section,
-                                                        std::string_view key) const {
-    bool inSection = false;
+ProfileDocument::KeyLines ProfileDocument::indexKeyLines() const {
+    KeyLines index;
+    std::unordered_set<std::string> sectionsSeen;
+    std::optional<std::string> section;  ///< the section whose keys count, by its name key
     for (std::size_t i = 0; i < lines_.size(); ++i) {
         const ParsedLine parsed = parseLine(lines_[i].content);
         if (parsed.kind == LineKind::Section) {
-            if (inSection) {
-                return std::nullopt;  // only the first section of a name counts
+            std::string name = nameKey(parsed.name);
+            // Only the first section of a name counts.
+            section.reset();
+            if (sectionsSeen.insert(name).second) {
+                section = std::move(name);
             }
-            inSection = sameName(parsed.name, section);
-        } else if (inSection && parsed.kind == LineKind::Key && sameName(parsed.name, key)) {
-            return i;
+        } else if (section && parsed.kind == LineKind::Key) {
+            index.emplace(keyLineKey(*section, parsed.name), i);  // the first key of a name
         }
     }
-    return std::nullopt;
+    return index;
+}
+
+std::optional<std::size_t> ProfileDocument::findKeyLine(std::string_view section,
+                                                        std::string_view key) const {
+    if (!keyLines_) {
+        keyLines_ = indexKeyLines();
+    }
+    const auto found = keyLines_->find(keyLineKey(nameKey(section), key));
+    if (found == keyLines_->end()) {
+        return std::nullopt;
+    }
+    return found->second;
 }
 
 std::optional<std::string> ProfileDocument::find(std::string_view section,
@@ -263,12 +202,13 @@ bool ProfileDocument::set(std::string_view section, std::string_view key, std::s
     if (!canWrite(section, key, value)) {
         return false;
     }
+    keyLines_.reset();
     const auto insertAt = [this](std::size_t index, std::string content) {
-        if (index > 0 && lines_[index - 1].end.empty()) {
-            lines_[index - 1].end = kWrittenLineEnd;
+        if (index > 0 && lines_[index - 1].end == LineEnd::None) {
+            lines_[index - 1].end = LineEnd::CrLf;
         }
         lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(index),
-                      Line{std::move(content), std::string(kWrittenLineEnd)});
+                      Line{std::move(content), LineEnd::CrLf});
     };
     const std::string keyLine = std::string(trimProfileBlanks(key)) + "=" + std::string(value);
 
@@ -311,70 +251,28 @@ std::string ProfileDocument::text() const {
     std::string out = bom_;
     for (const Line& line : lines_) {
         out += line.content;
-        out += line.end;
+        out += line.end == LineEnd::CrLf ? kCrLf : line.end == LineEnd::Lf ? kLf : "";
     }
     return out;
 }
 
-void ProfileDocument::save(const std::filesystem::path& file) const {
-    const std::filesystem::path target = replacedFile(file);
-    struct stat existing {};
-    const bool exists = ::stat(target.c_str(), &existing) == 0;
-    if (exists) {
-        if (!S_ISREG(existing.st_mode)) {
-            throw ProfileError("cannot write " + target.string() + ": not a regular file");
-        }
-        // Like the read-only attribute on Windows, no write bit refuses every writer, root too.
-        if ((existing.st_mode & 0222U) == 0 || ::access(target.c_str(), W_OK) != 0) {
-            throw ProfileError(systemError("cannot write", target, EACCES));
-        }
-    }
-
-    std::filesystem::path folder = target.parent_path();
-    if (folder.empty()) {
-        folder = ".";
-    }
-    std::string pattern = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
-    const int fd = ::mkstemp(pattern.data());
-    if (fd < 0) {
-        if (exists && (errno == EACCES || errno == EPERM)) {
-            rewriteInPlace(target, text());
-            return;
-        }
-        throw ProfileError(systemError("cannot create a file in", folder, errno));
-    }
-    UniqueFd descriptor(fd);
-    TemporaryFile temporary(pattern);
-
-    const mode_t mode = exists ? (existing.st_mode & 07777U) : kNewProfileFileMode;
-    if (exists && (existing.st_uid != ::geteuid() || existing.st_gid != ::getegid()) &&
-        ::fchown(descriptor.get(), existing.st_uid, existing.st_gid) != 0) {
-        throw ProfileError(systemError("cannot keep the owner of", target, errno));
-    }
-    if (::fchmod(descriptor.get(), mode) != 0) {
-        throw ProfileError(systemError("cannot keep the mode of", target, errno));
-    }
-    writeAll(descriptor.get(), text(), temporary.path());
-    if (::fsync(descriptor.get()) != 0 || descriptor.close() != 0) {
-        throw ProfileError(systemError("cannot write", temporary.path(), errno));
-    }
-    if (::rename(temporary.path().c_str(), target.c_str()) != 0) {
-        throw ProfileError(systemError("cannot replace", target, errno));
-    }
-    temporary.release();
-
-    // The rename itself reaches the disk only with its folder.
-    const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folderFd >= 0) {
-        UniqueFd folderDescriptor(folderFd);
-        ::fsync(folderDescriptor.get());
+void ProfileDocument::save(FileStore& files, const std::filesystem::path& file) const {
+    if (auto error = files.replace(file, text())) {
+        throw ProfileError(*error);
     }
 }
 
-std::string readProfileString(const std::filesystem::path& file, std::string_view section,
-                              std::string_view key, std::string_view defaultValue,
-                              std::size_t bufferSize) {
-    std::optional<std::string> value = ProfileDocument::load(file).find(section, key);
+std::string readProfileString(const FileStore& files, const std::filesystem::path& file,
+                              std::string_view section, std::string_view key,
+                              std::string_view defaultValue, std::size_t bufferSize) {
+    return profileString(ProfileDocument::load(files, file), section, key, defaultValue,
+                         bufferSize);
+}
+
+std::string profileString(const ProfileDocument& document, std::string_view section,
+                          std::string_view key, std::string_view defaultValue,
+                          std::size_t bufferSize) {
+    std::optional<std::string> value = document.find(section, key);
     if (!value || value->empty()) {
         const auto last = defaultValue.find_last_not_of(' ');
         value = std::string(defaultValue.substr(0, last == std::string_view::npos ? 0 : last + 1));
@@ -388,14 +286,14 @@ std::string readProfileString(const std::filesystem::path& file, std::string_vie
     return *value;
 }
 
-void writeProfileString(const std::filesystem::path& file, std::string_view section,
-                        std::string_view key, std::string_view value) {
-    ProfileDocument document = ProfileDocument::load(file);
+void writeProfileString(FileStore& files, const std::filesystem::path& file,
+                        std::string_view section, std::string_view key, std::string_view value) {
+    ProfileDocument document = ProfileDocument::load(files, file);
     if (!document.set(section, key, value)) {
         throw ProfileError("cannot write [" + std::string(section) + "] " + std::string(key) +
                            " to " + file.string() + ": the name or value holds a line break");
     }
-    document.save(file);
+    document.save(files, file);
 }
 
 }  // namespace mvs

@@ -6,12 +6,16 @@
 //   ; comment        never matched
 // Only the line a write touches changes; every other byte of the file stays as it was.
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
+
+#include "core/settings/file_store.h"
 
 namespace mvs {
 
@@ -24,15 +28,16 @@ public:
 /// The read buffer of the settings readers: a value reads as at most 127 characters.
 inline constexpr std::size_t kProfileBufferSize = 128;
 
-/// Mode of a settings file that a write creates: it holds password cipher text.
-inline constexpr unsigned kNewProfileFileMode = 0600;
+/// A settings file holds a few kilobytes; a larger one than this is refused unread (it is not
+/// one, or is /dev/zero), as an unreadable file is.
+inline constexpr std::size_t kMaxProfileFileSize = std::size_t{1024} * 1024;
 
 /// The text of one profile file, held as its lines with their own line ends.
 class ProfileDocument {
 public:
     /// The file's text; a file that does not exist (or a missing folder) is an empty document.
     /// Throws ProfileError when the file exists but cannot be read.
-    static ProfileDocument load(const std::filesystem::path& file);
+    static ProfileDocument load(const FileStore& files, const std::filesystem::path& file);
     static ProfileDocument fromText(std::string_view text);
 
     /// The value of the first key of that name in the first section of that name: trimmed, one
@@ -52,35 +57,49 @@ public:
 
     [[nodiscard]] std::string text() const;
 
-    /// Replaces the file atomically with this document: a temporary file in the same folder,
-    /// flushed to disk, then renamed over the old one. An existing file keeps its owner and
-    /// mode; a new one gets kNewProfileFileMode. A file without any write permission bit counts
-    /// as read-only and is refused. Throws ProfileError.
-    void save(const std::filesystem::path& file) const;
+    /// Replaces the file with this document as FileStore::replace does. Throws ProfileError.
+    void save(FileStore& files, const std::filesystem::path& file) const;
 
 private:
+    enum class LineEnd : std::uint8_t {
+        None,  ///< a last line without one
+        Lf,
+        CrLf,
+    };
     struct Line {
         std::string content;  ///< without its line end
-        std::string end;      ///< "\r\n", "\n" or empty for a last line without one
+        LineEnd end = LineEnd::CrLf;
     };
+    /// The line of the first key of each name in the first section of each name, by their
+    /// names in lower case: a load looks up every key of a large file without reading it again.
+    using KeyLines = std::unordered_map<std::string, std::size_t>;
 
     [[nodiscard]] std::optional<std::size_t> findKeyLine(std::string_view section,
                                                          std::string_view key) const;
+    [[nodiscard]] KeyLines indexKeyLines() const;
 
     std::string bom_;  ///< a UTF-8 byte order mark in front of the first line, kept as it was
     std::vector<Line> lines_;
+    /// Built on the first look-up after a change.
+    mutable std::optional<KeyLines> keyLines_;
 };
+
+/// The value as readProfileString reads it, from a document already read.
+std::string profileString(const ProfileDocument& document, std::string_view section,
+                          std::string_view key, std::string_view defaultValue,
+                          std::size_t bufferSize = kProfileBufferSize);
 
 /// Reads like GetPrivateProfileStringA: the value, or the default (its trailing blanks removed)
 /// when the file, the section or the key is missing or the value is empty; cut to bufferSize - 1
 /// characters. Throws ProfileError when the file exists but cannot be read.
-std::string readProfileString(const std::filesystem::path& file, std::string_view section,
-                              std::string_view key, std::string_view defaultValue,
+std::string readProfileString(const FileStore& files, const std::filesystem::path& file,
+                              std::string_view section, std::string_view key,
+                              std::string_view defaultValue,
                               std::size_t bufferSize = kProfileBufferSize);
 
 /// Writes like WritePrivateProfileStringA, creating the file and the section when missing.
 /// Throws ProfileError.
-void writeProfileString(const std::filesystem::path& file, std::string_view section,
-                        std::string_view key, std::string_view value);
+void writeProfileString(FileStore& files, const std::filesystem::path& file,
+                        std::string_view section, std::string_view key, std::string_view value);
 
 }  // namespace mvs

@@ -29,6 +29,7 @@ std::vector<int> statusTableNumbers() {
 }  // namespace
 
 Settings loadSettings(SettingsStore& store, const PasswordKey& key) {
+    const SettingsStore::SharedRead oneRead(store);
     const Settings defaults = Settings::defaults();
     Settings s;
     for (const SettingRow& row : settingRows()) {
@@ -132,6 +133,7 @@ std::vector<std::string> settingsListing(const Settings& settings) {
 }
 
 WindowPlacement loadWindowPlacement(SettingsStore& store) {
+    const SettingsStore::SharedRead oneRead(store);
     const WindowPlacement defaults;
     WindowPlacement placement;
     placement.state = store.GetSettingInt("Window", "State", defaults.state);

@@ -11,8 +11,8 @@ std::string TrimAtNull(std::string_view text) {
     return trimBlanks(text.substr(0, text.find('\0')));
 }
 
-SettingsStore::SettingsStore(std::filesystem::path iniPath, LogSink& log)
-    : iniPath_(std::move(iniPath)), log_(log) {}
+SettingsStore::SettingsStore(std::filesystem::path iniPath, LogSink& log, FileStore& files)
+    : iniPath_(std::move(iniPath)), log_(log), files_(files) {}
 
 void SettingsStore::logError(std::string_view procedure, std::string_view description) {
     log_.addText1("<ERROR> " + std::string(procedure) + " (" + std::string(description) + ")");
@@ -22,8 +22,7 @@ std::optional<std::string> SettingsStore::readRaw(std::string_view section, std:
                                                   std::string_view defaultText,
                                                   std::string_view procedure) {
     try {
-        std::string value =
-            readProfileString(iniPath_, section, key, defaultText, kProfileBufferSize);
+        std::string value = profileString(document(), section, key, defaultText);
         readFailing_ = false;
         return TrimAtNull(value);
     } catch (const ProfileError& error) {
@@ -33,6 +32,39 @@ std::optional<std::string> SettingsStore::readRaw(std::string_view section, std:
             logError(procedure, error.what());
         }
         return std::nullopt;
+    }
+}
+
+const ProfileDocument& SettingsStore::document() {
+    if (sharedReads_ > 0 && sharedError_) {
+        throw ProfileError(*sharedError_);
+    }
+    if (sharedReads_ > 0 && document_) {
+        return *document_;
+    }
+    try {
+        document_ = ProfileDocument::load(files_, iniPath_);
+    } catch (const ProfileError& error) {
+        if (sharedReads_ > 0) {
+            sharedError_ = error.what();
+        }
+        throw;
+    }
+    return *document_;
+}
+
+SettingsStore::SharedRead::SharedRead(SettingsStore& store) : store_(store) {
+    // What an earlier single read left is not shared: the file is read again, once.
+    if (store_.sharedReads_++ == 0) {
+        store_.document_.reset();
+        store_.sharedError_.reset();
+    }
+}
+
+SettingsStore::SharedRead::~SharedRead() {
+    if (--store_.sharedReads_ == 0) {
+        store_.document_.reset();
+        store_.sharedError_.reset();
     }
 }
 
@@ -78,7 +110,7 @@ bool SettingsStore::WriteSetting(std::string_view section, std::string_view key,
 bool SettingsStore::writeEntries(const std::vector<SettingEntry>& entries,
                                  std::string_view procedure) {
     try {
-        ProfileDocument document = ProfileDocument::load(iniPath_);
+        ProfileDocument document = ProfileDocument::load(files_, iniPath_);
         for (const SettingEntry& entry : entries) {
             // One value that would break the file's lines is left out; the others are written.
             if (!document.set(entry.section, entry.key, entry.value)) {
@@ -86,8 +118,12 @@ bool SettingsStore::writeEntries(const std::vector<SettingEntry>& entries,
                                         ": the name or value holds a line break");
             }
         }
-        document.save(iniPath_);
+        document.save(files_, iniPath_);
         writeFailing_ = false;
+        if (sharedReads_ > 0) {
+            document_ = std::move(document);
+            sharedError_.reset();
+        }
         return true;
     } catch (const ProfileError& error) {
         if (!std::exchange(writeFailing_, true)) {
@@ -99,7 +135,7 @@ bool SettingsStore::writeEntries(const std::vector<SettingEntry>& entries,
 
 bool SettingsStore::hasKey(std::string_view section, std::string_view key) {
     try {
-        return ProfileDocument::load(iniPath_).contains(section, key);
+        return document().contains(section, key);
     } catch (const ProfileError&) {
         return false;  // the write that follows reports the file
     }

@@ -1,7 +1,8 @@
 #pragma once
 // The settings store: typed readers of one key with a default, and the writer of one key, each
-// going straight to the settings file when called; nothing is cached. The readers never fail
-// towards their caller: a failure is logged and the default returned.
+// going straight to the settings file when called; nothing is cached beyond a SharedRead, in
+// which a load's many readers share one read of the file. The readers never fail towards their
+// caller: a failure is logged and the default returned.
 
 #include <cstdint>
 #include <filesystem>
@@ -11,6 +12,8 @@
 #include <vector>
 
 #include "core/ports.h"
+#include "core/settings/file_store.h"
+#include "core/settings/profile.h"
 
 namespace mvs {
 
@@ -31,10 +34,12 @@ struct SettingEntry {
 
 class SettingsStore {
 public:
-    SettingsStore(std::filesystem::path iniPath, LogSink& log);
+    /// The settings file `iniPath`, read and written through `files`.
+    SettingsStore(std::filesystem::path iniPath, LogSink& log, FileStore& files);
 
     [[nodiscard]] const std::filesystem::path& iniPath() const { return iniPath_; }
     [[nodiscard]] LogSink& log() const { return log_; }
+    [[nodiscard]] FileStore& files() const { return files_; }
 
     /// False for "false" or "0" in any case, True for any other text, the default when empty.
     bool GetSettingBool(std::string_view section, std::string_view key, bool defaultValue);
@@ -62,15 +67,39 @@ public:
     /// True when the key is present in the file (with or without a value).
     [[nodiscard]] bool hasKey(std::string_view section, std::string_view key);
 
+    /// While one lives, the store's readers share one read of the file, and a file that cannot
+    /// be read fails them all without being tried again; a write in the meantime becomes what
+    /// they read. A load of every setting reads and parses the file once this way.
+    class SharedRead {
+    public:
+        explicit SharedRead(SettingsStore& store);
+        ~SharedRead();
+        SharedRead(const SharedRead&) = delete;
+        SharedRead& operator=(const SharedRead&) = delete;
+        SharedRead(SharedRead&&) = delete;
+        SharedRead& operator=(SharedRead&&) = delete;
+
+    private:
+        SettingsStore& store_;
+    };
+
 private:
     void logError(std::string_view procedure, std::string_view description);
+    /// The file's document: read now, or the one shared while a SharedRead lives. Throws
+    /// ProfileError.
+    const ProfileDocument& document();
 
     std::filesystem::path iniPath_;
     LogSink& log_;
+    FileStore& files_;
     // A file that cannot be read or written fails for every key in a row: its error is logged
     // once until an access succeeds again, so a load or save cannot flood the log.
     bool readFailing_ = false;
     bool writeFailing_ = false;
+    /// How many SharedReads live, and what they share once read: the document or the error.
+    int sharedReads_ = 0;
+    std::optional<ProfileDocument> document_;
+    std::optional<std::string> sharedError_;
 };
 
 }  // namespace mvs

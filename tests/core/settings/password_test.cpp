@@ -12,6 +12,7 @@
 #include "fakes/param_name.h"
 #include "fakes/recording_log.h"
 #include "fakes/temp_dir.h"
+#include "posix/posix_file_store.h"
 
 namespace mvs {
 namespace {
@@ -111,7 +112,8 @@ protected:
     TempDir dir;
     std::filesystem::path file = dir / "mvSource.ini";
     RecordingLog log;
-    SettingsStore store{file, log};
+    PosixFileStore files;
+    SettingsStore store{file, log, files};
     PasswordKey key = PasswordKey::factoryDefault();
 };
 
@@ -132,7 +134,7 @@ class PasswordRoundTripTest : public PasswordSettingTest,
 TEST_P(PasswordRoundTripTest, IsStoredAsHexAndReadsBackTrimmed) {
     const RoundTripCase& c = GetParam();
     ASSERT_TRUE(WriteSettingPass(store, key, "Server", "Password", c.password));
-    const auto stored = readProfileString(file, "Server", "Password", "");
+    const auto stored = readProfileString(files, file, "Server", "Password", "");
     EXPECT_EQ(stored.size(), c.digits);
     EXPECT_EQ(stored.find_first_not_of("0123456789ABCDEF"), std::string::npos);
     EXPECT_EQ(readBack(), c.readBack);
@@ -188,7 +190,7 @@ TEST_F(PasswordSettingTest, OnlyTheSameKeyReadsAPasswordBack) {
     const auto other = PasswordKey::fromBytes("another key");
     ASSERT_TRUE(other.has_value());
     ASSERT_TRUE(WriteSettingPass(store, *other, "Server", "Password", "secret99"));
-    EXPECT_NE(readProfileString(file, "Server", "Password", ""),
+    EXPECT_NE(readProfileString(files, file, "Server", "Password", ""),
               passwordSettingValue("secret99", key));
     EXPECT_EQ(GetSettingPass(store, *other, "Server", "Password", ""), "secret99");
     EXPECT_NE(readBack(), "secret99");
@@ -204,7 +206,7 @@ TEST_F(PasswordSettingTest, APasswordThatCouldNotBeReadBackIsRefused) {
 }
 
 TEST_F(PasswordSettingTest, AFailedWriteIsLoggedWithoutThePassword) {
-    SettingsStore lost(dir / "missing/mvSource.ini", log);
+    SettingsStore lost(dir / "missing/mvSource.ini", log, files);
     EXPECT_FALSE(WriteSettingPass(lost, key, "Server2", "Password", "topsecret"));
     ASSERT_EQ(log.lines.size(), 1U);
     EXPECT_TRUE(log.lines[0].starts_with("<ERROR> WriteSettingPass ("));
@@ -220,18 +222,19 @@ TEST_F(PasswordSettingTest, AnUnreadableFileGivesTheDefaultAfterAnErrorLine) {
 
 TEST(PasswordKeyFile, TakesTheFirstEightBytes) {
     TempDir dir;
+    const PosixFileStore files;
     std::string error;
     writeFile(dir / "key", "0123456789abcdef");
-    const auto key = readPasswordKeyFile(dir / "key", error);
+    const auto key = readPasswordKeyFile(files, dir / "key", error);
     ASSERT_TRUE(key.has_value()) << error;
     EXPECT_EQ(key->bytes(), "01234567");
 
     writeFile(dir / "short", "1234567");
-    EXPECT_FALSE(readPasswordKeyFile(dir / "short", error).has_value());
+    EXPECT_FALSE(readPasswordKeyFile(files, dir / "short", error).has_value());
     EXPECT_THAT(error, HasSubstr("fewer than 8 bytes"));
     EXPECT_THAT(error, Not(HasSubstr("1234567")));
 
-    EXPECT_FALSE(readPasswordKeyFile(dir / "missing", error).has_value());
+    EXPECT_FALSE(readPasswordKeyFile(files, dir / "missing", error).has_value());
     EXPECT_THAT(error, HasSubstr("No such file or directory"));
 }
 

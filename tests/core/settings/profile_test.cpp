@@ -1,23 +1,17 @@
 #include "core/settings/profile.h"
 
-#include <grp.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <algorithm>
 #include <ostream>
 #include <string>
-#include <vector>
 
 #include "fakes/param_name.h"
 #include "fakes/temp_dir.h"
+#include "posix/posix_file_store.h"
 
 namespace mvs {
 namespace {
 
-using test::fileMode;
 using test::readFile;
 using test::TempDir;
 using test::writeFile;
@@ -39,8 +33,10 @@ class ProfileReadTest : public ::testing::TestWithParam<ReadCase> {};
 TEST_P(ProfileReadTest, FindsTheValueLikeTheWindowsProfileReader) {
     const ReadCase& c = GetParam();
     TempDir dir;
+    PosixFileStore files;
     writeFile(dir / "test.ini", c.file);
-    EXPECT_EQ(readProfileString(dir / "test.ini", c.section, c.key, "<default>"), c.expected);
+    EXPECT_EQ(readProfileString(files, dir / "test.ini", c.section, c.key, "<default>"),
+              c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -74,31 +70,35 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ProfileRead, AMissingFileOrFolderGivesTheDefaultWithoutItsTrailingBlanks) {
     TempDir dir;
-    EXPECT_EQ(readProfileString(dir / "none.ini", "A", "k", "d  "), "d");
-    EXPECT_EQ(readProfileString(dir / "no-folder/none.ini", "A", "k", " d"), " d");
+    PosixFileStore files;
+    EXPECT_EQ(readProfileString(files, dir / "none.ini", "A", "k", "d  "), "d");
+    EXPECT_EQ(readProfileString(files, dir / "no-folder/none.ini", "A", "k", " d"), " d");
 }
 
 TEST(ProfileRead, ABufferOf128GivesAtMost127Characters) {
     TempDir dir;
+    PosixFileStore files;
     const std::string longValue(200, 'v');
     writeFile(dir / "test.ini", "[A]\r\nk=" + longValue + "\r\n");
-    EXPECT_EQ(readProfileString(dir / "test.ini", "A", "k", ""), std::string(127, 'v'));
-    EXPECT_EQ(readProfileString(dir / "test.ini", "A", "k", "", 10), std::string(9, 'v'));
-    EXPECT_EQ(readProfileString(dir / "test.ini", "A", "missing", longValue),
+    EXPECT_EQ(readProfileString(files, dir / "test.ini", "A", "k", ""), std::string(127, 'v'));
+    EXPECT_EQ(readProfileString(files, dir / "test.ini", "A", "k", "", 10), std::string(9, 'v'));
+    EXPECT_EQ(readProfileString(files, dir / "test.ini", "A", "missing", longValue),
               std::string(127, 'v'));
 }
 
 TEST(ProfileRead, AFileThatCannotBeReadThrows) {
     TempDir dir;
+    PosixFileStore files;
     std::filesystem::create_directory(dir / "folder.ini");
-    EXPECT_THROW(readProfileString(dir / "folder.ini", "A", "k", ""), ProfileError);
+    EXPECT_THROW(readProfileString(files, dir / "folder.ini", "A", "k", ""), ProfileError);
 }
 
 TEST(ProfileRead, AFileFarTooLargeForSettingsIsRefused) {
     TempDir dir;
+    PosixFileStore files;
     writeFile(dir / "huge.ini", "[A]\r\nk=1\r\n");
     std::filesystem::resize_file(dir / "huge.ini", std::uintmax_t{17} * 1024 * 1024);
-    EXPECT_THROW(readProfileString(dir / "huge.ini", "A", "k", ""), ProfileError);
+    EXPECT_THROW(readProfileString(files, dir / "huge.ini", "A", "k", ""), ProfileError);
 }
 
 struct WriteCase {
@@ -169,144 +169,37 @@ TEST(ProfileWrite, ANameOrValueThatWouldBreakTheLinesIsRefused) {
 
 TEST(ProfileWrite, AValueWrittenReadsBackTrimmed) {
     TempDir dir;
-    writeProfileString(dir / "t.ini", "Server", "IP Address", "  10.0.0.1  ");
-    EXPECT_EQ(readProfileString(dir / "t.ini", "server", "ip address", ""), "10.0.0.1");
+    PosixFileStore files;
+    writeProfileString(files, dir / "t.ini", "Server", "IP Address", "  10.0.0.1  ");
+    EXPECT_EQ(readProfileString(files, dir / "t.ini", "server", "ip address", ""), "10.0.0.1");
 }
 
-class ProfileFileTest : public ::testing::Test {
-protected:
-    [[nodiscard]] std::vector<std::string> folderEntries() const {
-        std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
-            names.push_back(entry.path().filename().string());
-        }
-        std::sort(names.begin(), names.end());
-        return names;
-    }
+TEST(ProfileDocumentLookUp, SeesEveryWriteIncludingLinesMovedByOne) {
+    ProfileDocument document = ProfileDocument::fromText("[A]\r\nk=1\r\n[B]\r\nj=2\r\n");
+    EXPECT_EQ(document.find("a", "K"), "1");
+    EXPECT_EQ(document.find("B", "j"), "2");
+    ASSERT_TRUE(document.set("A", "k", "3"));
+    EXPECT_EQ(document.find("A", "k"), "3");
+    // A key added to A moves every line of B down by one.
+    ASSERT_TRUE(document.set("A", "new", "4"));
+    EXPECT_EQ(document.find("A", "new"), "4");
+    EXPECT_EQ(document.find("B", "j"), "2");
+    ASSERT_TRUE(document.set("C", "i", "5"));
+    EXPECT_EQ(document.find("c", "I"), "5");
+    EXPECT_EQ(document.text(), "[A]\r\nk=3\r\nnew=4\r\n[B]\r\nj=2\r\n[C]\r\ni=5\r\n");
+}
 
+TEST(ProfileFile, ADocumentSavesWhatItHolds) {
     TempDir dir;
-    std::filesystem::path file = dir / "mvSource.ini";
-};
-
-TEST_F(ProfileFileTest, ANewFileIsPrivateWhateverTheUmask) {
-    const mode_t old = ::umask(0);
-    writeProfileString(file, "Server", "Password", "00");
-    ::umask(old);
-    EXPECT_EQ(fileMode(file), 0600U);
-    EXPECT_EQ(readFile(file), "[Server]\r\nPassword=00\r\n");
-    EXPECT_EQ(folderEntries(), std::vector<std::string>{"mvSource.ini"});
-}
-
-TEST_F(ProfileFileTest, AnExistingFileKeepsItsModeAndOwner) {
-    writeFile(file, "[A]\r\nk=1\r\n");
-    ::chmod(file.c_str(), 0640);
-    if (::geteuid() == 0) {
-        ASSERT_EQ(::chown(file.c_str(), 65534, 65534), 0);
-    }
-    struct stat before {};
-    ASSERT_EQ(::stat(file.c_str(), &before), 0);
-
-    writeProfileString(file, "A", "k", "2");
-
-    struct stat after {};
-    ASSERT_EQ(::stat(file.c_str(), &after), 0);
-    EXPECT_EQ(after.st_mode & 07777U, 0640U);
-    EXPECT_EQ(after.st_uid, before.st_uid);
-    EXPECT_EQ(after.st_gid, before.st_gid);
-    EXPECT_NE(after.st_ino, before.st_ino) << "replaced by a rename, not rewritten in place";
-    EXPECT_EQ(readFile(file), "[A]\r\nk=2\r\n");
-}
-
-/// Writes the key as a user who is not root: in a child that drops to `uid` with `group` among
-/// its groups when the test runs as root, else in this process. Returns false when the write
-/// failed.
-bool writeAsUser(const std::filesystem::path& file, uid_t uid, gid_t group) {
-    if (::geteuid() != 0) {
-        writeProfileString(file, "A", "k", "2");
-        return true;
-    }
-    const pid_t child = ::fork();
-    if (child == 0) {
-        const gid_t groups[] = {group};
-        if (::setgroups(1, groups) != 0 || ::setgid(uid) != 0 || ::setuid(uid) != 0) {
-            ::_exit(2);
-        }
-        try {
-            writeProfileString(file, "A", "k", "2");
-        } catch (const ProfileError&) {
-            ::_exit(1);
-        }
-        ::_exit(0);
-    }
-    int status = 0;
-    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) &&
-           WEXITSTATUS(status) == 0;
-}
-
-TEST_F(ProfileFileTest, AnOwnerWhoIsNotRootKeepsTheFilesGroup) {
-    // A file shared with a group the writer belongs to, but which is not its own group: the
-    // replacement must not fall back to the writer's group and lock the others out.
-    uid_t owner = ::geteuid();
-    gid_t shared = 0;
-    if (owner == 0) {
-        owner = 65534;
-        shared = 4242;
-        ASSERT_EQ(::chown(dir.path().c_str(), owner, owner), 0);
-    } else {
-        std::vector<gid_t> groups(static_cast<std::size_t>(::getgroups(0, nullptr)));
-        groups.resize(
-            static_cast<std::size_t>(::getgroups(static_cast<int>(groups.size()), groups.data())));
-        const auto other =
-            std::find_if(groups.begin(), groups.end(), [](gid_t g) { return g != ::getegid(); });
-        if (other == groups.end()) {
-            GTEST_SKIP() << "needs root, or a user with a second group";
-        }
-        shared = *other;
-    }
-    writeFile(file, "[A]\r\nk=1\r\n");
-    ASSERT_EQ(::chown(file.c_str(), owner, shared), 0);
-    ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
-
-    ASSERT_TRUE(writeAsUser(file, owner, shared));
-
-    struct stat after {};
-    ASSERT_EQ(::stat(file.c_str(), &after), 0);
-    EXPECT_EQ(after.st_uid, owner);
-    EXPECT_EQ(after.st_gid, shared);
-    EXPECT_EQ(after.st_mode & 07777U, 0640U);
-    EXPECT_EQ(readFile(file), "[A]\r\nk=2\r\n");
-}
-
-TEST_F(ProfileFileTest, ASymbolicLinkStaysAndItsTargetIsReplaced) {
-    writeFile(dir / "real.ini", "[A]\r\nk=1\r\n");
-    std::filesystem::create_symlink("real.ini", file);
-    writeProfileString(file, "A", "k", "2");
-    EXPECT_TRUE(std::filesystem::is_symlink(file));
-    EXPECT_EQ(readFile(dir / "real.ini"), "[A]\r\nk=2\r\n");
-}
-
-TEST_F(ProfileFileTest, AWriteIntoAMissingFolderThrows) {
-    EXPECT_THROW(writeProfileString(dir / "missing/mvSource.ini", "A", "k", "1"), ProfileError);
-    EXPECT_TRUE(folderEntries().empty());
-}
-
-TEST_F(ProfileFileTest, AReadOnlyFileIsRefusedAndLeftAsItWas) {
-    writeFile(file, "[A]\r\nk=1\r\n");
-    ::chmod(file.c_str(), 0444);
-    EXPECT_THROW(writeProfileString(file, "A", "k", "2"), ProfileError);
-    EXPECT_EQ(readFile(file), "[A]\r\nk=1\r\n");
-    EXPECT_EQ(fileMode(file), 0444U);
-    EXPECT_EQ(folderEntries(), std::vector<std::string>{"mvSource.ini"}) << "no temporary left";
-}
-
-TEST_F(ProfileFileTest, ADocumentSavesWhatItHolds) {
+    PosixFileStore files;
+    const auto file = dir / "mvSource.ini";
     writeFile(file, "; kept\n[A]\nk=1\n");
-    ProfileDocument document = ProfileDocument::load(file);
+    ProfileDocument document = ProfileDocument::load(files, file);
     ASSERT_TRUE(document.set("A", "k", "2"));
     ASSERT_TRUE(document.set("B", "j", "3"));
     EXPECT_TRUE(document.contains("a", "K"));
     EXPECT_FALSE(document.contains("B", "k"));
-    document.save(file);
+    document.save(files, file);
     EXPECT_EQ(readFile(file), "; kept\n[A]\nk=2\n[B]\r\nj=3\r\n");
 }
 

@@ -8,13 +8,16 @@
 #include <string>
 #include <vector>
 
+#include "fakes/counting_file_store.h"
 #include "fakes/param_name.h"
 #include "fakes/recording_log.h"
 #include "fakes/temp_dir.h"
+#include "posix/posix_file_store.h"
 
 namespace mvs {
 namespace {
 
+using test::CountingFileStore;
 using test::readFile;
 using test::RecordingLog;
 using test::TempDir;
@@ -27,7 +30,8 @@ protected:
 
     TempDir dir;
     RecordingLog log;
-    SettingsStore store{dir / "mvSource.ini", log};
+    PosixFileStore files;
+    SettingsStore store{dir / "mvSource.ini", log, files};
 };
 
 /// A value stored as "[S]\r\nK=<stored>", or no key at all when `stored` is null.
@@ -142,7 +146,7 @@ TEST_F(SettingsStoreTest, AWrittenValueReadsBackTrimmed) {
 }
 
 TEST_F(SettingsStoreTest, AFailingWriteIsLoggedOnceUntilAWriteSucceedsAgain) {
-    SettingsStore lost(dir / "missing/mvSource.ini", log);
+    SettingsStore lost(dir / "missing/mvSource.ini", log, files);
     EXPECT_FALSE(lost.WriteSetting("COM", "Port", "1"));
     EXPECT_FALSE(lost.WriteSetting("COM", "Debug", "False"));
     EXPECT_FALSE(lost.writeEntries({{"A", "k", "1"}, {"A", "j", "2"}}, "WriteSetting"));
@@ -183,6 +187,48 @@ TEST_F(SettingsStoreTest, HasKeyTellsAPresentKeyFromAMissingOne) {
     givenFile("[COM]\r\nDevice=\r\n");
     EXPECT_TRUE(store.hasKey("com", "device"));
     EXPECT_FALSE(store.hasKey("COM", "Port"));
+}
+
+TEST_F(SettingsStoreTest, ASharedReadReadsTheFileOnceAndSeesItsOwnWrites) {
+    givenFile("[COM]\r\nPort=3\r\n");
+    CountingFileStore counted;
+    SettingsStore shared(dir / "mvSource.ini", log, counted);
+    {
+        const SettingsStore::SharedRead oneRead(shared);
+        EXPECT_EQ(shared.GetSettingInt("COM", "Port", 1), 3);
+        EXPECT_EQ(shared.GetSettingStr("COM", "Settings", "9600,n,8,2"), "9600,n,8,2");
+        EXPECT_TRUE(shared.hasKey("COM", "Port"));
+        EXPECT_EQ(counted.reads, 1);
+
+        EXPECT_TRUE(shared.WriteSetting("COM", "Port", "4"));
+        EXPECT_EQ(shared.GetSettingInt("COM", "Port", 1), 4) << "a write is what is read next";
+        EXPECT_EQ(counted.reads, 2) << "the write read the file itself";
+
+        givenFile("[COM]\r\nPort=5\r\n");
+        EXPECT_EQ(shared.GetSettingInt("COM", "Port", 1), 4) << "not read again";
+    }
+    EXPECT_EQ(shared.GetSettingInt("COM", "Port", 1), 5) << "without a shared read, every read";
+    EXPECT_EQ(shared.GetSettingInt("COM", "Port", 1), 5);
+    EXPECT_EQ(counted.reads, 4);
+}
+
+TEST_F(SettingsStoreTest, AFileOverOneMebibyteIsRefusedWithOneErrorLineAndTheDefaults) {
+    std::string text = "[COM]\r\nPort=3\r\n";
+    text.resize(kMaxProfileFileSize, ';');
+    givenFile(text);
+    EXPECT_EQ(store.GetSettingInt("COM", "Port", 1), 3) << "exactly 1 MiB is read";
+
+    givenFile(text + "\n");
+    CountingFileStore counted;
+    SettingsStore large(dir / "mvSource.ini", log, counted);
+    {
+        const SettingsStore::SharedRead oneRead(large);
+        EXPECT_EQ(large.GetSettingInt("COM", "Port", 1), 1);
+        EXPECT_EQ(large.GetSettingStr("COM", "Settings", "9600,n,8,2"), "9600,n,8,2");
+    }
+    EXPECT_EQ(counted.reads, 1) << "a refused file is not tried again within a load";
+    EXPECT_THAT(log.lines, ElementsAre("<ERROR> GetSettingInt (cannot read " +
+                                       (dir / "mvSource.ini").string() + ": larger than 1 MiB)"));
 }
 
 }  // namespace

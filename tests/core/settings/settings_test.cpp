@@ -11,10 +11,12 @@
 #include "core/settings/password.h"
 #include "core/settings/profile.h"
 #include "core/settings/settings_store.h"
+#include "fakes/counting_file_store.h"
 #include "fakes/param_name.h"
 #include "fakes/recording_log.h"
 #include "fakes/settings_file_keys.h"
 #include "fakes/temp_dir.h"
+#include "posix/posix_file_store.h"
 
 namespace mvs {
 namespace {
@@ -44,7 +46,8 @@ protected:
     TempDir dir;
     std::filesystem::path file = dir / "mvSource.ini";
     RecordingLog log;
-    SettingsStore store{file, log};
+    PosixFileStore files;
+    SettingsStore store{file, log, files};
     PasswordKey key = PasswordKey::factoryDefault();
 };
 
@@ -108,6 +111,16 @@ TEST_F(SettingsFileTest, ReadsHappenInStartUpOrder) {
                                        "<ERROR> GetSettingInt (Overflow in [Server] TCP Port)",
                                        "<ERROR> GetSettingInt (Overflow in [Server2] TCP Port)",
                                        "<ERROR> GetSettingInt (Overflow in [Status] Timeout)"));
+}
+
+TEST_F(SettingsFileTest, ALoadReadsTheFileOnce) {
+    givenFile("[COM]\r\nPort=2\r\n[Window]\r\nWidth=9000\r\n");
+    test::CountingFileStore counted;
+    SettingsStore countedStore(file, log, counted);
+    EXPECT_EQ(loadSettings(countedStore, key).comPort, 2);
+    EXPECT_EQ(counted.reads, 1);
+    EXPECT_EQ(loadWindowPlacement(countedStore).width, 9000);
+    EXPECT_EQ(counted.reads, 2);
 }
 
 struct EmgcCase {
@@ -224,7 +237,7 @@ TEST_F(SettingsFileTest, ASaveKeepsCommentsUnknownKeysAndTheWindowSection) {
 }
 
 TEST_F(SettingsFileTest, AFailedSaveIsLoggedOnceNotPerKey) {
-    SettingsStore lost(dir / "missing/mvSource.ini", log);
+    SettingsStore lost(dir / "missing/mvSource.ini", log, files);
     EXPECT_FALSE(saveSettings(lost, key, customSettings()));
     ASSERT_EQ(log.lines.size(), 1U);
     EXPECT_THAT(log.lines[0], HasSubstr("<ERROR> WriteSetting ("));

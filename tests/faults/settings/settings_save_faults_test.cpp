@@ -8,9 +8,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#include "posix/posix_file_store.h"
+#include "support/foreign_settings.h"
 #include "ui/options_dialog_fixture.h"
 
 namespace mvs {
@@ -97,7 +101,7 @@ TEST_F(SettingsSaveFaultTest, ANewFileInAReadOnlyFolderIsNotSavedAndTheOperatorI
     const fs::path locked = dir / "locked";
     fs::create_directory(locked);
     fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
-    SettingsStore lockedStore(locked / "mvSource.ini", log);
+    SettingsStore lockedStore(locked / "mvSource.ini", log, files);
     dialogStore = &lockedStore;
 
     okWithANewServerAddress();
@@ -107,13 +111,49 @@ TEST_F(SettingsSaveFaultTest, ANewFileInAReadOnlyFolderIsNotSavedAndTheOperatorI
 }
 
 TEST_F(SettingsSaveFaultTest, AMissingFolderIsNotCreatedAndTheOperatorIsTold) {
-    SettingsStore missingStore(dir / "missing" / "mvSource.ini", log);
+    SettingsStore missingStore(dir / "missing" / "mvSource.ini", log, files);
     dialogStore = &missingStore;
 
     okWithANewServerAddress();
 
     expectNotSavedButUsed();
     EXPECT_FALSE(fs::exists(dir / "missing"));
+}
+
+TEST_F(SettingsSaveFaultTest, AFileOwnedBySomeoneElseThatTheUserMayWriteIsWrittenInPlace) {
+    // As /etc/mvsource made writable for the operators' group: the program's main, still root,
+    // left a file that root owns and this user's group may write, in a folder this user owns.
+    const char* prepared = std::getenv(test::kForeignSettingsVariable);
+    if (prepared == nullptr) {
+        GTEST_SKIP() << "the program was not started as root, so no file of another owner exists";
+    }
+    const fs::path foreign = prepared;
+    const test::RemovedFolder cleanup(foreign.parent_path());
+    test::writeFile(foreign, fileText());
+    struct stat before {};
+    ASSERT_EQ(::stat(foreign.c_str(), &before), 0);
+    ASSERT_NE(before.st_uid, ::geteuid());
+    SettingsStore foreignStore(foreign, log, files);
+    dialogStore = &foreignStore;
+
+    okWithANewServerAddress();
+
+    EXPECT_THAT(infos, IsEmpty());
+    EXPECT_TRUE(dialog->savedToFile());
+    EXPECT_THAT(log.lines, ::testing::Not(Contains(StartsWith("<ERROR>"))));
+    EXPECT_EQ(loadSettings(foreignStore, key).serverIP[0], kNewAddress);
+    EXPECT_EQ(loadSettings(foreignStore, key).serverPassword[0], "secret") << "the rest is kept";
+    struct stat after {};
+    ASSERT_EQ(::stat(foreign.c_str(), &after), 0);
+    EXPECT_EQ(after.st_uid, before.st_uid) << "the owner is kept";
+    EXPECT_EQ(after.st_gid, before.st_gid);
+    EXPECT_EQ(after.st_mode & 07777U, before.st_mode & 07777U);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "the file itself was written";
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(foreign.parent_path())) {
+        names.push_back(entry.path().filename().string());
+    }
+    EXPECT_THAT(names, ::testing::ElementsAre("mvSource.ini")) << "no temporary file is left";
 }
 
 }  // namespace

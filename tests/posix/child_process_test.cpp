@@ -1,4 +1,4 @@
-#include "launch/child_process.h"
+#include "posix/child_process.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -6,22 +6,37 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
+#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <thread>
 
-#include "app/child_output.h"
 #include "fakes/temp_dir.h"
+#include "posix/pseudo_terminal.h"
+#include "support/output_lines.h"
 
 namespace mvs {
 namespace {
 
 using namespace std::chrono_literals;
 using ::testing::HasSubstr;
-using Input = ChildProcess::Input;
-using Output = ChildProcess::Output;
-using test::waitForEnd;
+using Stream = ChildProcess::Stream;
+
+ChildProcess::Setup streams(Stream input, Stream output, Stream errors = Stream::Inherit) {
+    ChildProcess::Setup setup;
+    setup.input = input;
+    setup.output = output;
+    setup.errors = errors;
+    return setup;
+}
+
+std::optional<int> waitForEnd(ChildProcess& child) {
+    return child.waitForEnd(10s);
+}
 
 const std::filesystem::path kShell = "/bin/sh";
 
@@ -36,7 +51,7 @@ std::uint64_t bit(int signal) {
 
 TEST(ChildProcess, RunsTheProgramWithItsArgumentsAndGivesItsExitStatus) {
     ChildProcess child(kShell, {"-c", R"(echo "$0|$1"; exit 3)", "first arg", "second"},
-                       Input::Null, Output::Pipe);
+                       streams(Stream::Null, Stream::Pipe));
     test::OutputLines out(child.outputFd());
     EXPECT_TRUE(out.waitForEnd());
     EXPECT_THAT(out.lines(), ::testing::ElementsAre("first arg|second"));
@@ -44,7 +59,7 @@ TEST(ChildProcess, RunsTheProgramWithItsArgumentsAndGivesItsExitStatus) {
 }
 
 TEST(ChildProcess, ASignalThatEndsTheChildCountsAs128Plus) {
-    ChildProcess child(kShell, {"-c", "kill -USR1 $$"}, Input::Null, Output::Inherit);
+    ChildProcess child(kShell, {"-c", "kill -USR1 $$"}, streams(Stream::Null, Stream::Inherit));
     EXPECT_EQ(waitForEnd(child), 128 + SIGUSR1);
 }
 
@@ -78,7 +93,7 @@ private:
 TEST(ChildProcess, StartsWithNothingBlockedNoStopSignalIgnoredInAGroupOfItsOwn) {
     const SignalsAsTheDemoHasThem demoSignals;
     ChildProcess child(kShell, {"-c", R"sh(exec grep -E "^Sig(Blk|Ign)" /proc/self/status)sh"},
-                       Input::Null, Output::Pipe);
+                       streams(Stream::Null, Stream::Pipe));
     test::OutputLines out(child.outputFd());
     const auto blocked = out.waitFor([](const std::string& l) { return l.starts_with("SigBlk"); });
     const auto ignored = out.waitFor([](const std::string& l) { return l.starts_with("SigIgn"); });
@@ -89,7 +104,7 @@ TEST(ChildProcess, StartsWithNothingBlockedNoStopSignalIgnoredInAGroupOfItsOwn) 
     }
     EXPECT_EQ(waitForEnd(child), 0);
 
-    ChildProcess sleeper("/bin/sleep", {"30"}, Input::Null, Output::Inherit);
+    ChildProcess sleeper("/bin/sleep", {"30"}, streams(Stream::Null, Stream::Inherit));
     EXPECT_EQ(::getpgid(sleeper.pid()), sleeper.pid());
     EXPECT_NE(::getpgid(sleeper.pid()), ::getpgrp());
 }
@@ -99,7 +114,7 @@ TEST(ChildProcess, AProgramThatCannotRunIsAnErrorNamingIt) {
     test::writeFile(dir / "not-executable", "#!/bin/sh\n");
     for (const auto& program : {dir / "missing", dir / "not-executable"}) {
         try {
-            ChildProcess child(program, {}, Input::Null, Output::Pipe);
+            ChildProcess child(program, {}, streams(Stream::Null, Stream::Pipe));
             ADD_FAILURE() << program << " was started";
         } catch (const std::system_error& error) {
             EXPECT_THAT(error.what(), HasSubstr("cannot run " + program.string()));
@@ -108,11 +123,11 @@ TEST(ChildProcess, AProgramThatCannotRunIsAnErrorNamingIt) {
 }
 
 TEST(ChildProcess, StopEndsAChildBySigtermOrElseBySigkill) {
-    ChildProcess polite("/bin/sleep", {"30"}, Input::Null, Output::Inherit);
+    ChildProcess polite("/bin/sleep", {"30"}, streams(Stream::Null, Stream::Inherit));
     EXPECT_EQ(polite.stop(), 128 + SIGTERM);
 
-    ChildProcess stubborn(kShell, {"-c", R"(trap "" TERM; echo ready; exec sleep 30)"}, Input::Null,
-                          Output::Pipe);
+    ChildProcess stubborn(kShell, {"-c", R"(trap "" TERM; echo ready; exec sleep 30)"},
+                          streams(Stream::Null, Stream::Pipe));
     test::OutputLines out(stubborn.outputFd());
     ASSERT_TRUE(out.waitFor([](const std::string& l) { return l == "ready"; }));
     const auto start = std::chrono::steady_clock::now();
@@ -123,7 +138,7 @@ TEST(ChildProcess, StopEndsAChildBySigtermOrElseBySigkill) {
 }
 
 TEST(ChildProcess, WritesToTheChildsInputAndSurvivesAChildThatHasGone) {
-    ChildProcess cat("/bin/cat", {}, Input::Pipe, Output::Pipe);
+    ChildProcess cat("/bin/cat", {}, streams(Stream::Pipe, Stream::Pipe));
     test::OutputLines out(cat.outputFd());
     EXPECT_TRUE(cat.writeInput("ack=3 F1001000hello\n"));
     EXPECT_TRUE(out.waitFor([](const std::string& l) { return l == "ack=3 F1001000hello"; }));
@@ -133,13 +148,82 @@ TEST(ChildProcess, WritesToTheChildsInputAndSurvivesAChildThatHasGone) {
 
     // A write into a pipe nobody reads raises SIGPIPE, which by default ends this process.
     const auto previous = std::signal(SIGPIPE, SIG_DFL);
-    ChildProcess gone("/bin/true", {}, Input::Pipe, Output::Inherit);
+    ChildProcess gone("/bin/true", {}, streams(Stream::Pipe, Stream::Inherit));
     EXPECT_EQ(waitForEnd(gone), 0);
     EXPECT_FALSE(gone.writeInput("nobody reads this\n"));
     sigset_t pending;
     sigpending(&pending);
     EXPECT_EQ(sigismember(&pending, SIGPIPE), 0);
     std::signal(SIGPIPE, previous);
+}
+
+TEST(ChildProcess, ANameWithoutASlashIsFoundOnPathAndGetsTheChangedEnvironment) {
+    ChildProcess::Setup setup = streams(Stream::Null, Stream::Pipe);
+    setup.environment = {{"GREETING", "hello"}, {"HOME", std::nullopt}};
+    ChildProcess child("sh", {"-c", R"(echo "$GREETING|${HOME-unset}|${PATH:+path}")"}, setup);
+    test::OutputLines out(child.outputFd());
+    EXPECT_TRUE(out.waitForEnd());
+    EXPECT_THAT(out.lines(), ::testing::ElementsAre("hello|unset|path"));
+    EXPECT_EQ(waitForEnd(child), 0);
+}
+
+TEST(ChildProcess, StandardErrorHasAPipeOfItsOwnOrNoneAtAll) {
+    ChildProcess child(kShell, {"-c", "echo out; echo err >&2; cat"},
+                       streams(Stream::Null, Stream::Pipe, Stream::Pipe));
+    test::OutputLines out(child.outputFd());
+    test::OutputLines errors(child.errorFd());
+    EXPECT_TRUE(out.waitForEnd());
+    EXPECT_TRUE(errors.waitForEnd());
+    EXPECT_THAT(out.lines(), ::testing::ElementsAre("out"));
+    EXPECT_THAT(errors.lines(), ::testing::ElementsAre("err"));
+    EXPECT_EQ(waitForEnd(child), 0) << "standard input is /dev/null: cat ends at once";
+
+    const ChildProcess inherited(kShell, {"-c", "exit 0"}, streams(Stream::Null, Stream::Inherit));
+    EXPECT_EQ(inherited.errorFd(), -1);
+    EXPECT_EQ(inherited.outputFd(), -1);
+}
+
+TEST(ChildProcess, ATerminalBecomesAllThreeStandardStreams) {
+    const PseudoTerminal terminal = openPseudoTerminal();
+    ChildProcess::Setup setup;
+    setup.terminal = terminal.slave.get();
+    ChildProcess child(kShell, {"-c", "test -t 0 && test -t 1 && test -t 2 && echo tty"}, setup);
+    EXPECT_EQ(waitForEnd(child), 0);
+    std::array<char, 16> buffer{};
+    const ssize_t got = ::read(terminal.master.get(), buffer.data(), buffer.size());
+    EXPECT_EQ(std::string(buffer.data(), static_cast<std::size_t>(std::max<ssize_t>(got, 0))),
+              "tty\r\n");
+}
+
+TEST(ChildProcess, AWaitForTheEndGivesUpAtItsDeadline) {
+    ChildProcess sleeper("/bin/sleep", {"30"}, streams(Stream::Null, Stream::Inherit));
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(sleeper.waitForEnd(50ms), std::nullopt);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 50ms);
+    sleeper.signal(SIGKILL);
+    EXPECT_EQ(waitForEnd(sleeper), 128 + SIGKILL);
+}
+
+TEST(ChildProcess, InputThatDoesNotFitWaitsForRoomUntilTheDeadline) {
+    // A child that reads nothing: the pipe takes its capacity and no more.
+    ChildProcess stalled(kShell, {"-c", "exec sleep 30"}, streams(Stream::Pipe, Stream::Inherit));
+    const std::string megabyte(std::size_t{1} << 20U, 'x');
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(stalled.writeInput(megabyte, 100ms));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 100ms);
+
+    ChildProcess reader("/bin/cat", {}, streams(Stream::Pipe, Stream::Pipe));
+    test::OutputLines out(reader.outputFd());
+    std::string lines;
+    for (int n = 0; n < 20'000; ++n) {
+        lines += "0123456789\n";
+    }
+    // More than a pipe holds goes in while the child reads it.
+    std::thread drain([&out] { out.waitForEnd(10s); });
+    EXPECT_TRUE(reader.writeInput(lines, 10s));
+    reader.closeInput();
+    drain.join();
+    EXPECT_EQ(out.lines().size(), 20'000U);
 }
 
 TEST(ChildProcess, AChildEndsWhenTheProcessThatStartedItDies) {
@@ -156,7 +240,8 @@ TEST(ChildProcess, AChildEndsWhenTheProcessThatStartedItDies) {
         const pid_t starter = ::fork();
         if (starter == 0) {
             try {
-                const ChildProcess sleeper("/bin/sleep", {"30"}, Input::Null, Output::Inherit);
+                const ChildProcess sleeper("/bin/sleep", {"30"},
+                                           streams(Stream::Null, Stream::Inherit));
                 const pid_t pid = sleeper.pid();
                 [[maybe_unused]] const ssize_t put = ::write(pidPipe[1], &pid, sizeof pid);
                 ::_exit(0);  // no destructor runs: only the parent's death can end the sleeper

@@ -1,0 +1,22 @@
+#pragma once
+// The real files, with a count of the reads that reach them.
+
+#include <cstddef>
+#include <filesystem>
+
+#include "posix/posix_file_store.h"
+
+namespace mvs::test {
+
+class CountingFileStore : public PosixFileStore {
+public:
+    [[nodiscard]] FileRead readWhole(const std::filesystem::path& file,
+                                     std::size_t maxBytes) const override {
+        ++reads;
+        return PosixFileStore::readWhole(file, maxBytes);
+    }
+
+    mutable int reads = 0;
+};
+
+}  // namespace mvs::test
