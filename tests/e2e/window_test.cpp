@@ -56,7 +56,7 @@ public:
     }
 
     /// Runs xdotool on this display; its standard output, trimmed.
-    [[nodiscard]] QString xdotool(const QStringList& arguments) const {
+    QString xdotool(const QStringList& arguments) const {
         const test::ProgramResult result =
             test::runProgram("xdotool", test::toStrings(arguments), "", seconds(10), environment());
         return QString::fromStdString(result.out).trimmed();
