@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "core/settings/password.h"
@@ -39,15 +38,13 @@ public:
         PosixFileStore files;
         SettingsStore store(file(), log, files);
         saveSettings(store, PasswordKey::factoryDefault(), Settings::defaults());
-        std::string text;
-        {
-            std::ifstream in(file(), std::ios::binary);
-            text.assign(std::istreambuf_iterator<char>(in), {});
-        }
+        std::string text = files.readWhole(file(), size).text;
         while (text.size() + filler.size() <= size) {
             text += filler;
         }
-        std::ofstream(file(), std::ios::binary | std::ios::trunc) << text;
+        if (files.replace(file(), text)) {
+            std::abort();
+        }
         size_ = text.size();
     }
     LargeSettingsFile(const LargeSettingsFile&) = delete;
