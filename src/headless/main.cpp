@@ -43,7 +43,9 @@ int runHeadless(const GatewayStart& start, int argc, char** argv) {
         return kExitConfiguration;
     }
 
-    GatewayRuntime runtime(settings, clock, log, view);
+    // Nobody is at a window to reopen the port through Options: a pulled adapter that comes
+    // back, or one plugged in after the start, is found by the retries.
+    GatewayRuntime runtime(settings, clock, log, view, PortRecovery::RetryEvery10s);
     Gateway& gateway = runtime.gateway();
     const StopSignals stop([&gateway](int /*signal*/) {
         gateway.unload();
