@@ -1,8 +1,12 @@
 // mvsource-headless: the gateway as a service, without a window. Every log line goes to standard
-// output; SIGINT and SIGTERM close the links and the port and end it with status 0.
+// output; under systemd the service reports ready, its status line and the watchdog's
+// keep-alive. SIGINT and SIGTERM close the links and the port and end it with status 0.
+
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <iostream>
 #include <string>
@@ -14,6 +18,7 @@
 #include "core/settings/settings.h"
 #include "core/settings/settings_store.h"
 #include "headless/console_view.h"
+#include "headless/systemd_notifier.h"
 #include "launch/commands.h"
 #include "qt/console_log.h"
 #include "qt/stop_signals.h"
@@ -30,9 +35,15 @@ int runHeadless(const GatewayStart& start, int argc, char** argv) {
     SystemClock clock;
     // The log exists before the settings load, which may log errors of their own.
     EventLog log(clock);
-    ConsoleLog console(stdout);
+    // Under systemd, standard output may be a stream into the journal, which keeps its own
+    // time stamps and reads a priority from each line.
+    const char* journalStream = std::getenv("JOURNAL_STREAM");
+    const bool toJournal =
+        journalStream != nullptr && journalStreamNames(journalStream, STDOUT_FILENO);
+    ConsoleLog console(stdout, toJournal ? ConsoleStyle::Journal : ConsoleStyle::Stamped);
     log.addSink(console);
-    ConsoleView view(log);
+    SystemdNotifier systemd;
+    ConsoleView view(log, [&systemd](const std::string& line) { systemd.status(line); });
     log.setAttention(&view);
 
     SettingsStore store(start.settingsPath, log);
@@ -52,6 +63,7 @@ int runHeadless(const GatewayStart& start, int argc, char** argv) {
         QCoreApplication::quit();
     });
     runtime.start();
+    systemd.ready();
     return QCoreApplication::exec() == 0 ? kExitSuccess : kExitFailure;
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <chrono>
@@ -48,7 +49,8 @@ protected:
         ASSERT_TRUE(gateway->waitForLine(lineContains(" Connected"))) << gateway->allText();
     }
     /// The gateway as startGateway starts it, without waiting for anything.
-    void launchGateway() {
+    void launchGateway(
+        const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) {
         const auto ini = dir / "mvSource.ini";
         Settings settings = demoSettings(device, port);
         settings.serverPassword[0] = kSimulatorPassword;
@@ -56,7 +58,8 @@ protected:
         ASSERT_TRUE(writeDemoSettings(ini, settings, log));
         gateway = std::make_unique<LineProcess>(
             kBinDir + "/mvsource",
-            QStringList{"--headless", "--settings", QString::fromStdString(ini.string())});
+            QStringList{"--headless", "--settings", QString::fromStdString(ini.string())},
+            environment);
     }
     /// The gateway's log lines without their time stamps.
     std::vector<std::string> gatewayLog() {
