@@ -105,7 +105,7 @@ void serCOMM::closePort() noexcept {
     ::tcflush(port_.get(), TCIOFLUSH);
     ::ioctl(port_.get(), TIOCNXCL);
     port_.reset();  // also releases the lock
-    CommDropUnwritten();
+    dropUnwritten();
 }
 
 void serCOMM::CommFlush() {
@@ -183,14 +183,18 @@ std::size_t serCOMM::CommWriteMore() {
             return unwritten_.size() - unwrittenFrom_;  // the driver's queue is full
         }
         const int error = put < 0 ? errno : EIO;
-        CommDropUnwritten();
+        dropUnwritten();
         throwSystemError(error);
     }
-    CommDropUnwritten();  // all gone: the buffer starts again from nothing
+    dropUnwritten();  // all gone: the buffer starts again from nothing
     return 0;
 }
 
 std::size_t serCOMM::CommDropUnwritten() {
+    return dropUnwritten();
+}
+
+std::size_t serCOMM::dropUnwritten() noexcept {
     const std::size_t dropped = unwritten_.size() - unwrittenFrom_;
     unwritten_.clear();
     unwritten_.shrink_to_fit();

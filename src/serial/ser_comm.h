@@ -70,6 +70,7 @@ private:
     /// The open port's descriptor; throws when the port is closed.
     [[nodiscard]] int descriptor() const;
     void closePort() noexcept;
+    std::size_t dropUnwritten() noexcept;
     static void configure(int fd, const std::string& settings);
     void raiseModemLines();
 
