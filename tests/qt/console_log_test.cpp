@@ -46,6 +46,10 @@ struct FileCloser {
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
+File temporaryFile() {
+    return File(std::tmpfile());  // NOLINT(cppcoreguidelines-owning-memory): owned by File
+}
+
 std::string streamOf(int fd) {
     struct stat status {};
     EXPECT_EQ(::fstat(fd, &status), 0);
@@ -53,8 +57,8 @@ std::string streamOf(int fd) {
 }
 
 TEST(JournalStream, NamesOnlyTheFileOpenOnTheDescriptor) {
-    const File file(std::tmpfile());
-    const File other(std::tmpfile());
+    const File file = temporaryFile();
+    const File other = temporaryFile();
     ASSERT_TRUE(file && other);
     const int fd = fileno(file.get());
     EXPECT_TRUE(journalStreamNames(streamOf(fd), fd));
@@ -75,8 +79,8 @@ std::string contentOf(std::FILE* file) {
 }
 
 TEST(ConsoleLog, WritesEachStyleOfLine) {
-    const File stamped(std::tmpfile());
-    const File journal(std::tmpfile());
+    const File stamped = temporaryFile();
+    const File journal = temporaryFile();
     ASSERT_TRUE(stamped && journal);
     {
         ConsoleLog terminal(stamped.get());

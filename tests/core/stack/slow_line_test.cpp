@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/stack/command_stack.h"
@@ -20,8 +21,12 @@ using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
 constexpr std::size_t kOpenLine = std::numeric_limits<std::size_t>::max();
-const Bytes kFirst = radioFrame("F1001000hello00");  // 17 bytes from slot 0
-const Bytes kSecond = radioFrame("U2002000second01");
+constexpr std::string_view kFirst =
+    "\x02"
+    "F1001000hello00\x03";  // 17 bytes from slot 0
+constexpr std::string_view kSecond =
+    "\x02"
+    "U2002000second01\x03";
 
 class SlowLine : public CommandStackFixture {
 protected:
@@ -57,7 +62,7 @@ TEST_F(SlowLine, TheRestOfACommandGoesAsTheLineDrainsAndOnlyThenTheNext) {
     EXPECT_EQ(state(1), SlotState::Waiting);
 
     stack.onRadioResponse(response('0', 0));
-    EXPECT_EQ(port.line, kFirst + kSecond);
+    EXPECT_EQ(port.line, Bytes(kFirst) + Bytes(kSecond));
 }
 
 TEST_F(SlowLine, ACommandNotOutWithinTheBoundIsCutAndTheNextFollowsAfterTheWait) {
@@ -76,7 +81,7 @@ TEST_F(SlowLine, ACommandNotOutWithinTheBoundIsCutAndTheNextFollowsAfterTheWait)
 
     port.room = kOpenLine;
     stack.Timer3_Timer();
-    EXPECT_EQ(port.line, kFirst.substr(0, 5) + kSecond);
+    EXPECT_EQ(port.line, Bytes(kFirst.substr(0, 5)) + Bytes(kSecond));
 }
 
 TEST_F(SlowLine, BytesThatWentBeforeTheBoundCountThoughNoWordCameFromTheLine) {
@@ -132,7 +137,7 @@ TEST_F(SlowLine, AResponseWhileACommandIsWrittenDoesNotSendTheNextIntoIt) {
     port.room = kOpenLine;
     stack.onPortWritable();
     stack.Timer3_Timer();
-    EXPECT_EQ(port.line, kFirst + kSecond);
+    EXPECT_EQ(port.line, Bytes(kFirst) + Bytes(kSecond));
 }
 
 }  // namespace
