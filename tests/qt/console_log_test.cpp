@@ -42,7 +42,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& row) { return std::string(row.param.name); });
 
 struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
+    void operator()(std::FILE* file) const {
+        std::fclose(file);  // NOLINT(cppcoreguidelines-owning-memory): File's own closer
+    }
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
