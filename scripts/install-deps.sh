@@ -4,7 +4,7 @@ set -eu
 packages="cmake ninja-build g++ ccache pkg-config clang clang-format clang-tidy libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev qt6-base-dev qt6-qpa-plugins
   xvfb xauth xdotool x11-utils fonts-dejavu-core util-linux passwd
-  dpkg-dev file adduser systemd lintian"
+  dpkg-dev file adduser systemd lintian libsystemd-dev devscripts"
 missing=""
 for p in $packages; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

@@ -1,7 +1,8 @@
 #!/bin/sh
 # Builds the Debian package from a build folder, installs it, runs the installed service program
-# as the service's user against the installed simulators, checks the package with lintian and
-# the unit with systemd-analyze, then purges it again. Run as root on a Debian 12 machine:
+# as the service's user against the installed simulators, checks the package with lintian, the
+# unit with systemd-analyze and the programs with hardening-check, then purges it again. Run as
+# root on a Debian 12 machine:
 #   scripts/package-test.sh [BUILD_DIR]
 set -eu
 cd "$(dirname "$0")/.."
@@ -67,6 +68,8 @@ expect_mode() {
 }
 
 # --- Build and install ---
+# The packaged programs carry Debian's hardening flags (the default of a release build).
+cmake -S . -B "$build" -DMVS_HARDEN=ON >"$work/configure.log" 2>&1 || fail "cmake failed"
 rm -f "$build"/mvsource_*.deb
 (cd "$build" && cpack -G DEB >"$work/cpack.log" 2>&1) || fail "cpack failed"
 set -- "$build"/mvsource_*.deb
@@ -88,6 +91,22 @@ expect_mode /etc/mvsource "root:mvsource 750"
 expect_mode "$settings" "root:mvsource 640"
 analysis=$(systemd-analyze verify "$unit" 2>&1) || fail "systemd-analyze: $analysis"
 [ -z "$analysis" ] || fail "systemd-analyze: $analysis"
+
+# PIE, stack protector, full RELRO (read-only relocations, immediate binding) in every installed
+# program, and fortified libc calls where the compiler could use them. Control-flow protection
+# is compiled in, but Debian 12's own start files lack its mark, so the linker drops it from
+# every program (Debian's too): hardening-check cannot find it there. The two gateway programs
+# call libc only with sizes the compiler cannot know (container data), so no call of theirs is
+# fortified and hardening-check would count that as missing.
+for program in mvsource-radio-sim mvsource-server-sim; do
+    hardening-check --quiet --nocfprotection "/usr/bin/$program" >"$work/hardening.log" 2>&1 ||
+        fail "hardening-check /usr/bin/$program: $(cat "$work/hardening.log")"
+done
+for program in mvsource mvsource-headless; do
+    hardening-check --quiet --nocfprotection --nofortify "/usr/bin/$program" \
+        >"$work/hardening.log" 2>&1 ||
+        fail "hardening-check /usr/bin/$program: $(cat "$work/hardening.log")"
+done
 
 # An installed copy keeps a user's settings in the user's configuration folder, even for root.
 HOME="$work/home" XDG_CONFIG_HOME="" /usr/bin/mvsource --set "COM/Port=2" 2>"$work/home.log" ||

@@ -110,7 +110,8 @@ int runWindow(const GatewayStart& start, int argc, char** argv) {
     }
     PosixFileStore files;
     SettingsStore store(start.settingsPath, log, files);
-    GatewayRuntime runtime(Settings::defaults(), clock, log, form);
+    // The operator reopens a failed port through Options.
+    GatewayRuntime runtime(Settings::defaults(), clock, log, form, PortRecovery::ByInit);
     Gateway& gateway = runtime.gateway();
     form.attach(&gateway, &store);
     QObject::connect(&form, &Form1::unloaded, &app, &QCoreApplication::quit, Qt::QueuedConnection);

@@ -34,6 +34,8 @@ Gateway::Gateway(Settings settings, GatewayParts parts)
       serial_(parts.serial),
       timer1_(parts.timer1),
       timer5_(parts.timer5),
+      portRetryTimer_(parts.portRetryTimer),
+      portRecovery_(parts.portRecovery),
       stack_(settings_, clock_, *this, log_, serial_, parts.timer3),
       parser_(settings_, clock_, *this, log_, stack_),
       links_{ServerLink(kPrimaryConnection, *parts.sockets[0], *parts.timer2[0], *this, log_),
@@ -47,6 +49,8 @@ Gateway::Gateway(Settings settings, GatewayParts parts)
         timer->setInterval(kTickInterval);
     }
     parts.timer3.setEnabled(false);
+    portRetryTimer_.setEnabled(false);
+    portRetryTimer_.setInterval(kPortRetryInterval);
 }
 
 void Gateway::load() {
@@ -80,8 +84,9 @@ void Gateway::unload() {
     for (ServerLink& link : links_) {
         link.unload();
     }
+    portRetryTimer_.setEnabled(false);
     if (serial_.CommIsOpen()) {
-        serial_.CommClose();
+        closePort();
     }
 }
 
@@ -91,13 +96,10 @@ std::string Gateway::portName() const {
 
 void Gateway::tryPort() {
     if (serial_.CommIsOpen()) {
-        serial_.CommClose();
+        closePort();
     }
-    // Half a frame from before (a cable pulled mid-frame) would swallow the start of whatever
-    // the line brings next and join two transmissions into one report.
-    parser_.forgetUnfinishedFrame();
     try {
-        serial_.CommOpen(serialDevicePath(settings_), settings_.comSettings);
+        openPort();
     } catch (const SerialError& error) {
         log_.addText1("<ERROR> Could not open COM port " + portName());
         // On Linux the reason (no such device, no permission, held by another program) is
@@ -106,6 +108,18 @@ void Gateway::tryPort() {
         portFailed();
         return;
     }
+    portOpened();
+}
+
+void Gateway::openPort() {
+    // Half a frame from before (a cable pulled mid-frame) would swallow the start of whatever
+    // the line brings next and join two transmissions into one report.
+    parser_.forgetUnfinishedFrame();
+    serial_.CommOpen(serialDevicePath(settings_), settings_.comSettings);
+}
+
+void Gateway::portOpened() {
+    portRetryTimer_.setEnabled(false);
     setPanelText(Panel::Com, "COM " + portName() + " (" + settings_.comSettings + ") ");
     setPanelText(Panel::Channel, "RF Idle ");
     comDown_ = false;
@@ -119,6 +133,31 @@ void Gateway::portFailed() {
     comDown_ = true;
     checkBackground();
     sendKeepAliveToLoggedIn();
+    if (portRecovery_ == PortRecovery::RetryEvery10s && !portRetryTimer_.isEnabled()) {
+        portRetryTimer_.setInterval(kPortRetryInterval);
+        portRetryTimer_.setEnabled(true);
+    }
+}
+
+void Gateway::PortRetry_Timer() {
+    if (serial_.CommIsOpen() || portRecovery_ != PortRecovery::RetryEvery10s) {
+        portRetryTimer_.setEnabled(false);
+        return;
+    }
+    try {
+        openPort();
+    } catch (const SerialError&) {
+        // The outage was told when it began; a line every 10 s would bury the log and the
+        // journal under the same news.
+        return;
+    }
+    log_.addText1("COM port " + portName() + " is open again");
+    portOpened();
+}
+
+void Gateway::closePort() {
+    stack_.portClosing();
+    serial_.CommClose();
 }
 
 void Gateway::sendKeepAliveToLoggedIn() {
@@ -139,9 +178,13 @@ void Gateway::Timer1_Timer() {
         }
     } catch (const SerialError&) {
         log_.addText1("<ERROR> COM port may have been removed. Connection closed");
-        serial_.CommClose();
+        closePort();
         portFailed();
     }
+}
+
+void Gateway::onSerialWritable() {
+    stack_.onPortWritable();
 }
 
 void Gateway::Timer2_Timer(int index) {

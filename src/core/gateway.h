@@ -6,6 +6,7 @@
 // event log it is given, which exists before it (the settings load logs too).
 
 #include <array>
+#include <cstdint>
 #include <string>
 
 #include "core/gateway_view.h"
@@ -18,6 +19,14 @@
 
 namespace mvs {
 
+/// What becomes of a COM port that failed to open or was lost.
+enum class PortRecovery : std::uint8_t {
+    /// It stays down until the next Init: at a desk, the operator reopens it through Options.
+    ByInit,
+    /// It is tried again every 10 s until it opens: a service has nobody to press OK.
+    RetryEvery10s,
+};
+
 /// What the engine drives. Everything here must outlive the engine.
 struct GatewayParts {
     const Clock& clock;
@@ -29,10 +38,13 @@ struct GatewayParts {
     std::array<Timer*, kConnectionCount> timer2;  ///< connection timers
     Timer& timer3;                                ///< end of the wait for a radio response
     Timer& timer5;                                ///< no-connection warning, 10 s
+    Timer& portRetryTimer;  ///< next try of a failed or lost port (with RetryEvery10s only)
+    PortRecovery portRecovery = PortRecovery::ByInit;
 };
 
 inline constexpr int kPollInterval = 200;
 inline constexpr int kWarningInterval = 10000;
+inline constexpr int kPortRetryInterval = 10000;
 
 /// The start may go on when the primary password is set and, with a separate e-mail server, its
 /// password too. Blanks count as set.
@@ -61,6 +73,11 @@ public:
     void Timer2_Timer(int index);
     void Timer3_Timer();
     void Timer5_Timer();
+    /// Tries a failed or lost port again; quiet while it still fails.
+    void PortRetry_Timer();
+
+    /// The serial line has room for more of a command being written.
+    void onSerialWritable();
 
     // Socket events.
     void onConnect(int index);
@@ -91,7 +108,15 @@ private:
     /// else the COM port number.
     [[nodiscard]] std::string portName() const;
     void tryPort();
+    /// Opens the port named by the settings; throws SerialError when it will not open.
+    void openPort();
+    /// The port is open: panels, `comDown` and the keep-alive "A".
+    void portOpened();
+    /// The port failed to open or was lost: panels, `comDown`, the keep-alive "B" and, for a
+    /// service, the retries.
     void portFailed();
+    /// Closes the port, cutting short a command still being written.
+    void closePort();
     void sendKeepAliveToLoggedIn();
     ServerLink& linkAt(int index);
 
@@ -102,6 +127,8 @@ private:
     SerialPort& serial_;
     Timer& timer1_;
     Timer& timer5_;
+    Timer& portRetryTimer_;
+    PortRecovery portRecovery_;
     CommandStack stack_;
     RadioParser parser_;
     std::array<ServerLink, kConnectionCount> links_;

@@ -90,16 +90,26 @@ public:
 };
 
 /// The serial port operations the gateway uses. Every failure throws SerialError.
+///
+/// Writes never wait: what the line does not take at once waits in the port's own queue and
+/// goes out through CommWriteMore as the line drains (the engine's onSerialWritable says when),
+/// so that a radio that reads slowly or not at all holds up nothing else.
 class SerialPort {
 public:
     virtual ~SerialPort() = default;
     virtual void CommOpen(const std::string& device, const std::string& settings) = 0;
+    /// Closes the port; bytes still waiting to be written are dropped.
     virtual void CommClose() = 0;
     [[nodiscard]] virtual bool CommIsOpen() const = 0;
     [[nodiscard]] virtual int CommInCount() = 0;
     [[nodiscard]] virtual Bytes CommRead() = 0;
-    /// Writes every byte or throws; a write cut short by the 2 s bound throws too.
-    virtual void CommWrite(const Bytes& data) = 0;
+    /// Queues `data` behind any bytes still waiting and writes what the line takes now.
+    /// Returns how many bytes still wait. A failure of the line drops them and throws.
+    virtual std::size_t CommWrite(const Bytes& data) = 0;
+    /// Writes what the line takes now of the waiting bytes; returns how many still wait.
+    virtual std::size_t CommWriteMore() = 0;
+    /// Gives up the waiting bytes; returns how many there were.
+    virtual std::size_t CommDropUnwritten() = 0;
 };
 
 /// System sounds.

@@ -1,8 +1,12 @@
 // mvsource-headless: the gateway as a service, without a window. Every log line goes to standard
-// output; SIGINT and SIGTERM close the links and the port and end it with status 0.
+// output; under systemd the service reports ready, its status line and the watchdog's
+// keep-alive. SIGINT and SIGTERM close the links and the port and end it with status 0.
+
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <iostream>
 #include <string>
@@ -14,6 +18,7 @@
 #include "core/settings/settings.h"
 #include "core/settings/settings_store.h"
 #include "headless/console_view.h"
+#include "headless/systemd_notifier.h"
 #include "launch/commands.h"
 #include "posix/posix_file_store.h"
 #include "qt/console_log.h"
@@ -31,9 +36,15 @@ int runHeadless(const GatewayStart& start, int argc, char** argv) {
     SystemClock clock;
     // The log exists before the settings load, which may log errors of their own.
     EventLog log(clock);
-    ConsoleLog console(stdout);
+    // Under systemd, standard output may be a stream into the journal, which keeps its own
+    // time stamps and reads a priority from each line.
+    const char* journalStream = std::getenv("JOURNAL_STREAM");
+    const bool toJournal =
+        journalStream != nullptr && journalStreamNames(journalStream, STDOUT_FILENO);
+    ConsoleLog console(stdout, toJournal ? ConsoleStyle::Journal : ConsoleStyle::Stamped);
     log.addSink(console);
-    ConsoleView view(log);
+    SystemdNotifier systemd;
+    ConsoleView view(log, [&systemd](const std::string& line) { systemd.status(line); });
     log.setAttention(&view);
 
     PosixFileStore files;
@@ -45,13 +56,16 @@ int runHeadless(const GatewayStart& start, int argc, char** argv) {
         return kExitConfiguration;
     }
 
-    GatewayRuntime runtime(settings, clock, log, view);
+    // Nobody is at a window to reopen the port through Options: a pulled adapter that comes
+    // back, or one plugged in after the start, is found by the retries.
+    GatewayRuntime runtime(settings, clock, log, view, PortRecovery::RetryEvery10s);
     Gateway& gateway = runtime.gateway();
     const StopSignals stop([&gateway](int /*signal*/) {
         gateway.unload();
         QCoreApplication::quit();
     });
     runtime.start();
+    systemd.ready();
     return QCoreApplication::exec() == 0 ? kExitSuccess : kExitFailure;
 }
 

@@ -17,7 +17,7 @@ SocketEvents eventsOf(Gateway& gateway, int index) {
 }  // namespace
 
 GatewayRuntime::GatewayRuntime(const Settings& settings, const Clock& clock, LogSink& log,
-                               GatewayView& view)
+                               GatewayView& view, PortRecovery recovery)
     : gateway_(std::make_unique<Gateway>(settings, GatewayParts{clock,
                                                                 log,
                                                                 view,
@@ -26,25 +26,31 @@ GatewayRuntime::GatewayRuntime(const Settings& settings, const Clock& clock, Log
                                                                 timer1_,
                                                                 {&timer2Primary_, &timer2Email_},
                                                                 timer3_,
-                                                                timer5_})) {
+                                                                timer5_,
+                                                                portRetryTimer_,
+                                                                recovery})) {
     Gateway& engine = *gateway_;
     timer1_.setTickHandler([&engine] { engine.Timer1_Timer(); });
     timer2Primary_.setTickHandler([&engine] { engine.Timer2_Timer(0); });
     timer2Email_.setTickHandler([&engine] { engine.Timer2_Timer(1); });
     timer3_.setTickHandler([&engine] { engine.Timer3_Timer(); });
     timer5_.setTickHandler([&engine] { engine.Timer5_Timer(); });
+    portRetryTimer_.setTickHandler([&engine] { engine.PortRetry_Timer(); });
+    serial_.setWritableHandler([&engine] { engine.onSerialWritable(); });
     primary_.setEvents(eventsOf(engine, 0));
     email_.setEvents(eventsOf(engine, 1));
 }
 
 GatewayRuntime::~GatewayRuntime() {
     // The handlers point at the engine: silence them before it goes.
-    for (QtTimer* timer : {&timer1_, &timer2Primary_, &timer2Email_, &timer3_, &timer5_}) {
+    for (QtTimer* timer :
+         {&timer1_, &timer2Primary_, &timer2Email_, &timer3_, &timer5_, &portRetryTimer_}) {
         timer->setEnabled(false);
         timer->setTickHandler({});
     }
     primary_.setEvents({});
     email_.setEvents({});
+    serial_.setWritableHandler({});
 }
 
 void GatewayRuntime::start() {

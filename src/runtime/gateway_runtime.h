@@ -1,5 +1,5 @@
 #pragma once
-// The engine with its real parts: the termios serial port, two Qt sockets, five Qt timers and
+// The engine with its real parts: the termios serial port, two Qt sockets, six Qt timers and
 // the system clock, wired to the engine's handlers. Both front ends run the gateway through it.
 
 #include <memory>
@@ -9,15 +9,17 @@
 #include "core/settings/settings.h"
 #include "qt/qt_socket.h"
 #include "qt/qt_timer.h"
-#include "serial/ser_comm.h"
+#include "runtime/watched_serial_port.h"
 
 namespace mvs {
 
 class GatewayRuntime {
 public:
     /// Builds the engine on `log` and `view`, which must outlive the runtime, as must `clock`.
-    /// Nothing runs until start().
-    GatewayRuntime(const Settings& settings, const Clock& clock, LogSink& log, GatewayView& view);
+    /// `recovery` says whether a failed or lost port is tried again by itself. Nothing runs
+    /// until start().
+    GatewayRuntime(const Settings& settings, const Clock& clock, LogSink& log, GatewayView& view,
+                   PortRecovery recovery);
     GatewayRuntime(const GatewayRuntime&) = delete;
     GatewayRuntime& operator=(const GatewayRuntime&) = delete;
     GatewayRuntime(GatewayRuntime&&) = delete;
@@ -30,7 +32,7 @@ public:
     [[nodiscard]] Gateway& gateway() { return *gateway_; }
 
 private:
-    serCOMM serial_;
+    WatchedSerialPort serial_;
     QtSocket primary_;
     QtSocket email_;
     QtTimer timer1_;
@@ -38,6 +40,7 @@ private:
     QtTimer timer2Email_;
     QtTimer timer3_;
     QtTimer timer5_;
+    QtTimer portRetryTimer_;
     std::unique_ptr<Gateway> gateway_;
 };
 

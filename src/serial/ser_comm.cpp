@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cerrno>
+#include <cstddef>
 #include <system_error>
 #include <utility>
 
@@ -16,9 +17,6 @@
 
 namespace mvs {
 namespace {
-
-using std::chrono::milliseconds;
-using std::chrono::steady_clock;
 
 /// One call of CommRead takes at most this much; the rest waits for the next call.
 constexpr std::size_t kReadLimit = 1 << 20;
@@ -30,13 +28,6 @@ std::string SystemErrorText(int code) {
 
 [[noreturn]] void throwSystemError(int code) {
     throw SerialError(SystemErrorText(code));
-}
-
-std::string describeBound(milliseconds bound) {
-    if (bound.count() % 1000 == 0) {
-        return std::to_string(bound.count() / 1000) + " s";
-    }
-    return std::to_string(bound.count()) + " ms";
 }
 
 /// Throws when the line has hung up: a USB adapter pulled out, the far side of a
@@ -64,8 +55,6 @@ int count16(int count) {
 }
 
 }  // namespace
-
-serCOMM::serCOMM(milliseconds writeBound) : writeBound_(writeBound) {}
 
 serCOMM::~serCOMM() {
     closePort();
@@ -116,6 +105,7 @@ void serCOMM::closePort() noexcept {
     ::tcflush(port_.get(), TCIOFLUSH);
     ::ioctl(port_.get(), TIOCNXCL);
     port_.reset();  // also releases the lock
+    dropUnwritten();
 }
 
 void serCOMM::CommFlush() {
@@ -171,38 +161,45 @@ Bytes serCOMM::CommRead() {
     return data;
 }
 
-void serCOMM::CommWrite(const Bytes& data) {
+std::size_t serCOMM::CommWrite(const Bytes& data) {
+    (void)descriptor();  // a closed port refuses before anything is queued
+    unwritten_ += data;
+    return CommWriteMore();
+}
+
+std::size_t serCOMM::CommWriteMore() {
     const int fd = descriptor();
-    const auto deadline = steady_clock::now() + writeBound_;
-    std::size_t written = 0;
-    while (written < data.size()) {
-        const ssize_t put = ::write(fd, data.data() + written, data.size() - written);
+    while (unwrittenFrom_ < unwritten_.size()) {
+        const ssize_t put =
+            ::write(fd, unwritten_.data() + unwrittenFrom_, unwritten_.size() - unwrittenFrom_);
         if (put > 0) {
-            written += static_cast<std::size_t>(put);
+            unwrittenFrom_ += static_cast<std::size_t>(put);
             continue;
         }
         if (put < 0 && errno == EINTR) {
             continue;
         }
-        if (put < 0 && !wouldBlock(errno)) {
-            throwSystemError(errno);
+        if (put < 0 && wouldBlock(errno)) {
+            return unwritten_.size() - unwrittenFrom_;  // the driver's queue is full
         }
-        // The driver's queue is full: wait for room, but not beyond the bound.
-        const auto left = std::chrono::ceil<milliseconds>(deadline - steady_clock::now());
-        if (left <= milliseconds::zero()) {
-            throw SerialError("Write timed out after " + describeBound(writeBound_) + ": " +
-                              std::to_string(written) + " of " + std::to_string(data.size()) +
-                              " bytes written");
-        }
-        pollfd watch{fd, POLLOUT, 0};
-        const int ready = ::poll(&watch, 1, static_cast<int>(left.count()));
-        if (ready < 0 && errno != EINTR) {
-            throwSystemError(errno);
-        }
-        if (ready > 0 && (watch.revents & POLLOUT) == 0) {
-            throwSystemError(EIO);  // hung up or in error, with no room to come
-        }
+        const int error = put < 0 ? errno : EIO;
+        dropUnwritten();
+        throwSystemError(error);
     }
+    dropUnwritten();  // all gone: the buffer starts again from nothing
+    return 0;
+}
+
+std::size_t serCOMM::CommDropUnwritten() {
+    return dropUnwritten();
+}
+
+std::size_t serCOMM::dropUnwritten() noexcept {
+    const std::size_t dropped = unwritten_.size() - unwrittenFrom_;
+    unwritten_.clear();
+    unwritten_.shrink_to_fit();
+    unwrittenFrom_ = 0;
+    return dropped;
 }
 
 bool serCOMM::CommGetLine(int lineMask) {

@@ -1,7 +1,7 @@
 #pragma once
 // serCOMM: one serial port over POSIX termios, opened for exclusive use as an 8-bit raw line.
 
-#include <chrono>
+#include <cstddef>
 #include <string>
 
 #include "core/ports.h"
@@ -22,10 +22,7 @@ public:
     static constexpr int kSetDtr = 2;
     static constexpr int kSetRts = 3;
 
-    static constexpr std::chrono::milliseconds kWriteBound{2000};
-
-    /// `writeBound` is the longest a CommWrite may take in all.
-    explicit serCOMM(std::chrono::milliseconds writeBound = kWriteBound);
+    serCOMM() = default;
     serCOMM(const serCOMM&) = delete;
     serCOMM& operator=(const serCOMM&) = delete;
     serCOMM(serCOMM&&) = delete;
@@ -39,7 +36,7 @@ public:
     void CommOpen(const std::string& device, const std::string& settings) override;
     /// Applies a settings text to the open port; on failure the line keeps its settings.
     void CommSet(const std::string& settings);
-    /// Purges both directions and closes; nothing when closed.
+    /// Purges both directions, drops what waits to be written, and closes; nothing when closed.
     void CommClose() override;
     /// Discards everything queued in both directions; nothing when closed.
     void CommFlush();
@@ -51,9 +48,14 @@ public:
     /// Every byte waiting at this moment, empty when there is none; never waits. Throws when
     /// the device has gone.
     [[nodiscard]] Bytes CommRead() override;
-    /// Writes every byte within the write bound, or throws: a write cut short by the bound
-    /// says how much of it went out.
-    void CommWrite(const Bytes& data) override;
+    /// Queues `data` and writes what the driver takes now, never waiting; returns how many
+    /// bytes still wait. Throws when the line fails (a pulled adapter), dropping them.
+    std::size_t CommWrite(const Bytes& data) override;
+    /// Writes what the driver takes now of the waiting bytes; returns how many still wait.
+    std::size_t CommWriteMore() override;
+    std::size_t CommDropUnwritten() override;
+    /// The open line's descriptor, for an event loop to watch for room to write; -1 when closed.
+    [[nodiscard]] int lineDescriptor() const { return port_.valid() ? port_.get() : -1; }
     /// True when any of the modem status lines in `lineMask` is on; false when the driver
     /// cannot tell (a pseudo-terminal has no modem lines).
     [[nodiscard]] bool CommGetLine(int lineMask);
@@ -68,11 +70,14 @@ private:
     /// The open port's descriptor; throws when the port is closed.
     [[nodiscard]] int descriptor() const;
     void closePort() noexcept;
+    std::size_t dropUnwritten() noexcept;
     static void configure(int fd, const std::string& settings);
     void raiseModemLines();
 
-    std::chrono::milliseconds writeBound_;
     UniqueFd port_;
+    /// Bytes handed to CommWrite that the driver has not taken yet, from `unwrittenFrom_` on.
+    Bytes unwritten_;
+    std::size_t unwrittenFrom_ = 0;
 };
 
 }  // namespace mvs

@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/settings/settings.h"
@@ -48,7 +50,8 @@ protected:
         ASSERT_TRUE(gateway->waitForLine(lineContains(" Connected"))) << gateway->allText();
     }
     /// The gateway as startGateway starts it, without waiting for anything.
-    void launchGateway() {
+    /// `environment` changes the test's own environment for it.
+    void launchGateway(EnvironmentChanges environment = {}) {
         const auto ini = dir / "mvSource.ini";
         Settings settings = demoSettings(device, port);
         settings.serverPassword[0] = kSimulatorPassword;
@@ -56,7 +59,8 @@ protected:
         ASSERT_TRUE(writeDemoSettings(ini, settings, log));
         gateway = std::make_unique<LineProcess>(
             kBinDir + "/mvsource",
-            QStringList{"--headless", "--settings", QString::fromStdString(ini.string())});
+            QStringList{"--headless", "--settings", QString::fromStdString(ini.string())},
+            std::move(environment));
     }
     /// The gateway's log lines without their time stamps.
     std::vector<std::string> gatewayLog() {

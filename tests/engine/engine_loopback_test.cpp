@@ -43,7 +43,8 @@ protected:
         settings.serverPassword[0] = "secret";
         log.addSink(view);
         log.setAttention(&view);
-        runtime = std::make_unique<GatewayRuntime>(settings, clock, log, view);
+        runtime =
+            std::make_unique<GatewayRuntime>(settings, clock, log, view, PortRecovery::ByInit);
         runtime->start();
     }
 
@@ -98,6 +99,11 @@ protected:
     bool logged(const std::string& text) const {
         const auto texts = view.texts();
         return std::find(texts.begin(), texts.end(), text) != texts.end();
+    }
+    bool loggedStartOf(const std::string& start) const {
+        const auto texts = view.texts();
+        return std::any_of(texts.begin(), texts.end(),
+                           [&](const std::string& text) { return text.starts_with(start); });
     }
 
     test::LoopbackServer server;
@@ -180,6 +186,44 @@ TEST_F(EngineLoopbackTest, AFrameCutOffByAPulledCableIsNotJoinedToWhatTheNextLin
         return all.contains(whole);
     })) << all.toStdString();
     EXPECT_FALSE(all.contains("Cut off")) << "two transmissions were joined into one report";
+}
+
+/// A command of 30,000 characters for fleet 100 unit 1000, with a header asking for its ACK.
+Bytes bigCommand(char fill) {
+    return "\x01"
+           "12,3,\x02"
+           "F1001000" +
+           Bytes(30000, fill) + "\x03";
+}
+
+TEST_F(EngineLoopbackTest, ABigCommandReachesARadioThatTakesItBitByBitWhole) {
+    QTcpSocket* peer = logIn();
+    ASSERT_NE(peer, nullptr);
+    peer->write(qbytes(FormPacket(bigCommand('w'))));
+    const Bytes expected =
+        "\x02"
+        "F1001000" +
+        Bytes(30000, 'w') + "00\x03";
+    EXPECT_TRUE(radioReceives(expected.size()) == expected);
+    EXPECT_TRUE(waitUntil([&] { return logged("<TX> Radio (30012 bytes)"); }))
+        << ::testing::PrintToString(view.texts());
+}
+
+TEST_F(EngineLoopbackTest, ARadioThatReadsNothingHoldsUpNoReport) {
+    QTcpSocket* peer = logIn();
+    ASSERT_NE(peer, nullptr);
+    peer->write(qbytes(FormPacket(bigCommand('n'))));
+    const CommandStack& stack = runtime->gateway().commandStack();
+    ASSERT_TRUE(waitUntil([&] { return stack.writing(); }));
+
+    pty.send(test::kPositionFrame);
+    EXPECT_TRUE(serverReceives(*peer, test::positionPacket()));
+    EXPECT_TRUE(stack.writing()) << "the report waited for the command's write bound";
+
+    EXPECT_TRUE(waitUntil([&] {
+        return loggedStartOf("<ERROR> CheckStack (Write timed out after 2 s: ");
+    })) << ::testing::PrintToString(view.texts());
+    EXPECT_FALSE(stack.writing());
 }
 
 TEST_F(EngineLoopbackTest, AServerThatClosesIsLoggedAndRetriedLater) {

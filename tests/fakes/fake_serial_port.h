@@ -1,4 +1,7 @@
 #pragma once
+#include <algorithm>
+#include <cstddef>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -7,7 +10,8 @@
 namespace mvs::test {
 
 /// A serial port in memory: `incoming` is what the radio has sent, `written` what the gateway
-/// wrote. Set a failure text to make the next call of that kind throw SerialError.
+/// wrote. Set a failure text to make the next call of that kind throw SerialError, and `room`
+/// for a line that takes only so much.
 class FakeSerialPort : public SerialPort {
 public:
     void CommOpen(const std::string& device, const std::string& settings) override {
@@ -21,7 +25,10 @@ public:
         openedSettings = settings;
         open_ = true;
     }
-    void CommClose() override { open_ = false; }
+    void CommClose() override {
+        open_ = false;
+        unwritten.clear();
+    }
     [[nodiscard]] bool CommIsOpen() const override { return open_; }
     [[nodiscard]] int CommInCount() override {
         throwIfLost();
@@ -33,15 +40,40 @@ public:
         out.swap(incoming);
         return out;
     }
-    void CommWrite(const Bytes& data) override {
+    std::size_t CommWrite(const Bytes& data) override {
+        throwIfClosed();
         if (!failWrite.empty()) {
+            unwritten.clear();
             throw SerialError(failWrite);
         }
         written.push_back(data);
+        unwritten += data;
+        return CommWriteMore();
+    }
+    std::size_t CommWriteMore() override {
+        throwIfClosed();
+        if (!failWrite.empty()) {
+            unwritten.clear();
+            throw SerialError(failWrite);
+        }
+        const std::size_t taken = std::min(room, unwritten.size());
+        line.append(unwritten, 0, taken);
+        unwritten.erase(0, taken);
+        room -= taken;
+        return unwritten.size();
+    }
+    std::size_t CommDropUnwritten() override {
+        const std::size_t dropped = unwritten.size();
+        unwritten.clear();
+        return dropped;
     }
 
     Bytes incoming;
-    std::vector<Bytes> written;
+    std::vector<Bytes> written;  ///< every text handed to CommWrite, whether it got out or not
+    Bytes line;                  ///< the bytes that reached the line, in order
+    Bytes unwritten;             ///< the bytes waiting in the port's queue
+    /// How many more bytes the line takes; a test lowers it for a radio that stops reading.
+    std::size_t room = std::numeric_limits<std::size_t>::max();
     std::string failOpen;
     std::string failWrite;
     std::string lost;  ///< when set, reads throw this text (a vanished device)
@@ -49,6 +81,11 @@ public:
     std::string openedSettings;
 
 private:
+    void throwIfClosed() const {
+        if (!open_) {
+            throw SerialError("Bad file descriptor");
+        }
+    }
     void throwIfLost() const {
         if (!lost.empty()) {
             throw SerialError(lost);

@@ -17,7 +17,8 @@ namespace mvs::test {
 /// target or a FakeScheduler drives it.
 class GatewayRig {
 public:
-    GatewayRig(const Settings& settings, GatewayView& view, LogLineSink& lines)
+    GatewayRig(const Settings& settings, GatewayView& view, LogLineSink& lines,
+               PortRecovery recovery = PortRecovery::ByInit)
         : gateway(settings, GatewayParts{clock,
                                          log,
                                          view,
@@ -26,13 +27,16 @@ public:
                                          timer1,
                                          {&timer2.at(0), &timer2.at(1)},
                                          timer3,
-                                         timer5}) {
+                                         timer5,
+                                         portRetryTimer,
+                                         recovery}) {
         log.addSink(lines);
         log.setAttention(&view);
     }
     /// A view that also shows the log's lines.
     template <class View>
-    GatewayRig(const Settings& settings, View& view) : GatewayRig(settings, view, view) {}
+    GatewayRig(const Settings& settings, View& view, PortRecovery recovery = PortRecovery::ByInit)
+        : GatewayRig(settings, view, view, recovery) {}
 
     /// Loads the main window's part and runs Init: the port opens, the first attempts are due.
     void start() {
@@ -74,6 +78,7 @@ public:
     std::array<FakeTimer, kConnectionCount> timer2;
     FakeTimer timer3;
     FakeTimer timer5;
+    FakeTimer portRetryTimer;
     Gateway gateway;  ///< last: built from the fakes above, gone before them
 };
 

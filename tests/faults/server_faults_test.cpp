@@ -98,12 +98,21 @@ TEST_F(ServerFaultTest, AServerThatNeverReadsAgainIsLetGoAndCalledAgain) {
 
     // The server's keep-alives keep coming, so only the growing queue can tell that it is gone.
     const auto start = Clock::now();
-    ASSERT_TRUE(gateway->waitForLine(lineContains(" <DISCONNECT> Zantor Timeout"), 120s))
-        << "the unsent data grew without a bound";
+    const auto closed = gateway->waitForLine(lineContains(" <DISCONNECT> Zantor Timeout"), 120s);
+    ASSERT_TRUE(closed.has_value()) << "the unsent data grew without a bound";
     test::reportSeconds("let go of the server that stopped reading", start);
     std::cout << "[figure] gateway " << test::processStatusLine(gateway->pid(), "VmHWM") << "\n";
-    // Reports from then on are dropped with a warning until the link is back.
-    EXPECT_TRUE(gateway->waitForLine(lineContains(" <WARNING> No connection to Zantor"), 5s));
+    std::cout << "[figure] " << closed->substr(20) << "\n";
+    // The close says what went with the connection, and the report that overfilled it is
+    // warned of at once, as is every report until the link is back.
+    EXPECT_THAT(
+        closed->substr(20),
+        ::testing::MatchesRegex("<DISCONNECT> Zantor Timeout \\([0-9]+ bytes dropped unsent\\)"));
+    const auto log = gatewayLog();
+    const auto at = std::find(log.begin(), log.end(), closed->substr(20));
+    ASSERT_NE(at, log.end());
+    ASSERT_NE(at + 1, log.end());
+    EXPECT_EQ(*(at + 1), "<WARNING> No connection to Zantor");
 
     const auto dropped = Clock::now();
     ASSERT_TRUE(server->waitForLine(lineIs("sent 2 OK"), 45s)) << server->allText();

@@ -149,42 +149,57 @@ TEST_F(SerCommTest, AClosedObjectRefusesIoAndClosesQuietly) {
     EXPECT_FALSE(port.CommIsOpen());
     EXPECT_EQ(errorOf([&] { (void)port.CommInCount(); }), "Bad file descriptor");
     EXPECT_EQ(errorOf([&] { (void)port.CommRead(); }), "Bad file descriptor");
-    EXPECT_EQ(errorOf([&] { port.CommWrite("x"); }), "Bad file descriptor");
+    EXPECT_EQ(errorOf([&] { (void)port.CommWrite("x"); }), "Bad file descriptor");
+    EXPECT_EQ(errorOf([&] { (void)port.CommWriteMore(); }), "Bad file descriptor");
 }
 
-TEST_F(SerCommTest, AWriteLargerThanTheDriverQueueCompletesWhileTheFarEndReads) {
-    serCOMM patient(10s);
-    patient.CommOpen(pty.name(), "9600");
+TEST_F(SerCommTest, AWriteLargerThanTheDriverQueueGoesOnAsTheFarEndReads) {
+    port.CommOpen(pty.name(), "9600");
     Bytes data(1 << 20, '\0');
     for (std::size_t i = 0; i < data.size(); ++i) {
         data[i] = static_cast<char>(i * 7);
     }
 
+    // No far end reads yet: the write returns with the rest waiting in the port.
+    const std::size_t waiting = port.CommWrite(data);
+    EXPECT_GT(waiting, 0U);
+    EXPECT_LT(waiting, data.size());
+    EXPECT_EQ(port.CommWriteMore(), waiting) << "the line took bytes nobody read";
+
     Bytes received;
     std::thread farEnd([&] { received = pty.receive(data.size(), 20s); });
-    patient.CommWrite(data);
+    EXPECT_TRUE(pollUntil([&] { return port.CommWriteMore() == 0; }, 20s));
     farEnd.join();
     EXPECT_TRUE(received == data) << received.size() << " of " << data.size() << " bytes";
 }
 
-TEST_F(SerCommTest, AWriteCutShortByTheBoundThrowsAndSaysHowMuchWentOut) {
-    serCOMM hurried(50ms);
-    hurried.CommOpen(pty.name(), "9600");
+TEST_F(SerCommTest, WaitingBytesCanBeGivenUpAndTheFarEndGetsExactlyWhatWent) {
+    port.CommOpen(pty.name(), "9600");
     const Bytes data(1 << 20, 'x');
+    const std::size_t waiting = port.CommWrite(data);
+    ASSERT_GT(waiting, 0U) << "the far end read nothing, yet everything went";
 
-    const auto start = std::chrono::steady_clock::now();
-    const auto error = errorOf([&] { hurried.CommWrite(data); });
-    const auto elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(port.CommDropUnwritten(), waiting);
+    EXPECT_EQ(port.CommWriteMore(), 0U);
+    EXPECT_EQ(port.CommWrite("!"), 1U) << "the line is still full";
+    const std::size_t went = data.size() - waiting;
+    EXPECT_EQ(pty.receive(went + 1, 500ms), data.substr(0, went));
 
-    ASSERT_TRUE(error.has_value()) << "the far end read nothing, yet the write succeeded";
-    EXPECT_THAT(*error,
-                MatchesRegex("Write timed out after 50 ms: [0-9]+ of 1048576 bytes written"));
-    EXPECT_GE(elapsed, 50ms);
-    const std::size_t written = std::stoul(error->substr(error->find(": ") + 2));
-    EXPECT_GT(written, 0U);
-    EXPECT_LT(written, data.size());
-    // What the far end gets is exactly what the message owned up to.
-    EXPECT_EQ(pty.receive(written + 1, 500ms).size(), written);
+    // Once the far end has read, the next write goes out on its own, nothing of the old one.
+    EXPECT_EQ(port.CommWriteMore(), 0U);
+    EXPECT_EQ(pty.receive(2, 500ms), "!");
+}
+
+TEST_F(SerCommTest, ClosingDropsWhatWaitsToBeWritten) {
+    port.CommOpen(pty.name(), "9600");
+    ASSERT_GT(port.CommWrite(Bytes(1 << 20, 'x')), 0U);
+    port.CommClose();
+    EXPECT_EQ(errorOf([&] { (void)port.CommWriteMore(); }), "Bad file descriptor");
+
+    port.CommOpen(pty.name(), "9600");  // the open purges what the driver held
+    EXPECT_EQ(port.CommWriteMore(), 0U);
+    EXPECT_EQ(port.CommDropUnwritten(), 0U);
+    EXPECT_EQ(pty.receive(1, 200ms), "");
 }
 
 enum class PortCall : std::uint8_t { InCount, Read, Write };
@@ -220,7 +235,7 @@ TEST_P(VanishedDeviceTest, TheNextCallThrows) {
                 (void)port.CommRead();
                 break;
             case PortCall::Write:
-                port.CommWrite(
+                (void)port.CommWrite(
                     "\x02"
                     "command\x03");
                 break;

@@ -69,8 +69,7 @@ bool ServerLink::send(const Bytes& payload) {
     if (!isLoggedIn()) {
         return false;
     }
-    sendFrame(payload);
-    return true;
+    return sendFrame(payload);
 }
 
 bool ServerLink::sendKeepAlive() {
@@ -79,8 +78,9 @@ bool ServerLink::sendKeepAlive() {
 
 bool ServerLink::sendFrame(const Bytes& payload) {
     socket_.send(FormPacket(payload));
-    if (socket_.pendingSendBytes() > kMaxPendingSendBytes) {
-        closeAsTimedOut();
+    const std::size_t unsent = socket_.pendingSendBytes();
+    if (unsent > kMaxPendingSendBytes) {
+        closeAsTimedOut(unsent);
         restartTimer(kRetryInterval);
         return false;
     }
@@ -97,10 +97,14 @@ void ServerLink::forgetConnection() {
     ++endedConnections_;
 }
 
-void ServerLink::closeAsTimedOut() {
+void ServerLink::closeAsTimedOut(std::size_t droppedUnsent) {
     endConnection();
     host_.checkBackground();
-    log_.addText1("<DISCONNECT> " + name() + " Timeout");
+    std::string line = "<DISCONNECT> " + name() + " Timeout";
+    if (droppedUnsent > 0) {
+        line += " (" + std::to_string(droppedUnsent) + " bytes dropped unsent)";
+    }
+    log_.addText1(line);
     showNotConnected();
 }
 

@@ -79,8 +79,9 @@ public:
     /// The receiving state of this connection's packets.
     [[nodiscard]] const Deframer& deframer() const { return deframer_; }
 
-    /// Frames and sends a payload when logged in; false (nothing sent) otherwise. A send that
-    /// leaves more than kMaxPendingSendBytes unsent closes the connection as timed out.
+    /// Frames and sends a payload when logged in; false when it was not sent: not logged in, or
+    /// the send left more than kMaxPendingSendBytes unsent and so closed the connection as timed
+    /// out, dropping the payload with everything else unsent.
     bool send(const Bytes& payload);
     /// Sends the keep-alive, "B" while the COM port is down, else "A", when logged in.
     bool sendKeepAlive();
@@ -110,7 +111,8 @@ private:
     /// Sends one frame; false when the send closed the connection for too much unsent data.
     bool sendFrame(const Bytes& payload);
     /// Ends the connection as timed out: close, kIdle, "<DISCONNECT> ... Timeout", retry later.
-    void closeAsTimedOut();
+    /// `droppedUnsent` bytes that the server never took go with it; the line tells how many.
+    void closeAsTimedOut(std::size_t droppedUnsent = 0);
     /// Closes the socket and resets the counter; every later frame of the old stream is dropped.
     void endConnection();
     /// The counter back to kIdle without touching the socket.
@@ -135,7 +137,9 @@ private:
 
 /// Hands one source message to a server: six NUL bytes in front, the e-mail connection when
 /// `toEmail` and `separateEmail` are both on, else the primary one. Sent only when the target
-/// is logged in; otherwise "<WARNING> No connection to ..." is logged and the message dropped.
+/// is logged in; otherwise, and when this very message is the one that overfills the target's
+/// unsent bytes and so closes it, "<WARNING> No connection to ..." is logged and the message
+/// dropped.
 void InputString(ServerLink& primary, ServerLink& email, bool separateEmail,
                  const Bytes& sourceMessage, bool toEmail);
 

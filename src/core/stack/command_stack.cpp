@@ -58,9 +58,9 @@ Bytes CommandStack::transmittedFrame(const Bytes& command, int slot) const {
     return frame;
 }
 
-void CommandStack::restartTimer3() {
+void CommandStack::restartTimer3(int milliseconds) {
     timer3_.setEnabled(false);
-    timer3_.setInterval(kResponseWaitMs);
+    timer3_.setInterval(milliseconds);
     timer3_.setEnabled(true);
 }
 
@@ -90,7 +90,7 @@ void CommandStack::armExpiryTimer() {
 }
 
 void CommandStack::CheckStack() {
-    if (awaitingResponse_) {
+    if (awaitingResponse_ || writing_) {
         return;
     }
     expireOldEntries();
@@ -117,27 +117,102 @@ void CommandStack::CheckStack() {
     entry.sent = true;
     lastSentSlot_ = static_cast<std::int16_t>(*slot);
     awaitingResponse_ = true;
-    restartTimer3();
+    std::size_t unwritten = 0;
     try {
-        port_.CommWrite(frame);
+        unwritten = port_.CommWrite(frame);
     } catch (const SerialError& error) {
-        log_.addText1(std::string("<ERROR> CheckStack (") + error.what() + ")");
         // The radio got at most part of the frame. It is not sent again (a command goes to the
-        // radio once), and it is freed so that no response can be credited to it. The wait
-        // for a response stands: the timer is running, so the next entry goes within 1 s and
-        // is not glued to a fragment still on the line.
-        entry.pending = false;
-        lastSentSlot_ = -1;
+        // radio once), and it is freed so that no response can be credited to it.
+        writing_ = Write{*slot, frame, 0};
+        writeCut(error.what());
         return;
     }
+    if (unwritten > 0) {
+        // The line is slow or full: the rest follows as it drains, within the bound.
+        writing_ = Write{*slot, frame, unwritten};
+        restartTimer3(kWriteBoundMs);
+        return;
+    }
+    restartTimer3();
+    logTransmitted(frame);
+}
+
+void CommandStack::logTransmitted(const Bytes& frame) {
     log_.addText1("<TX> Radio (" + std::to_string(frame.size()) + " bytes)");
     if (settings_.debugMode) {
         log_.addText1("<DEBUG> TX=" + frame);
     }
 }
 
+void CommandStack::onPortWritable() {
+    if (!writing_) {
+        return;
+    }
+    try {
+        writing_->unwritten = port_.CommWriteMore();
+    } catch (const SerialError& error) {
+        port_.CommDropUnwritten();
+        writeCut(error.what());
+        return;
+    }
+    if (writing_->unwritten == 0) {
+        writeDone();
+    }
+}
+
+void CommandStack::writeDone() {
+    const Bytes frame = std::move(writing_->frame);
+    writing_.reset();
+    // The radio cannot answer before it has the whole command: its second starts now.
+    awaitingResponse_ = true;
+    restartTimer3();
+    logTransmitted(frame);
+}
+
+void CommandStack::writeCut(const std::string& reason) {
+    const int slot = writing_->slot;
+    writing_.reset();
+    auto& entry = cmdStack_[static_cast<std::size_t>(slot)];
+    if (slotState(entry) == SlotState::InFlight) {
+        entry.pending = false;
+    }
+    if (lastSentSlot_ == slot) {
+        lastSentSlot_ = -1;
+    }
+    awaitingResponse_ = true;
+    restartTimer3();
+    log_.addText1("<ERROR> CheckStack (" + reason + ")");
+}
+
+void CommandStack::writeBoundReached() {
+    // The line may have drained since its last word: bytes that went meanwhile count.
+    onPortWritable();
+    if (!writing_) {
+        return;
+    }
+    const std::size_t size = writing_->frame.size();
+    const std::size_t dropped = port_.CommDropUnwritten();
+    writeCut("Write timed out after " + std::to_string(kWriteBoundMs / 1000) +
+             " s: " + std::to_string(size - std::min(dropped, size)) + " of " +
+             std::to_string(size) + " bytes written");
+}
+
+void CommandStack::portClosing() {
+    if (!writing_) {
+        return;
+    }
+    const std::size_t size = writing_->frame.size();
+    const std::size_t unwritten = std::min(writing_->unwritten, size);
+    writeCut("Port closed: " + std::to_string(size - unwritten) + " of " + std::to_string(size) +
+             " bytes written");
+}
+
 void CommandStack::Timer3_Timer() {
     timer3_.setEnabled(false);
+    if (writing_) {
+        writeBoundReached();
+        return;
+    }
     awaitingResponse_ = false;
     // Without a port the channel panel keeps its "No COM " text.
     if (port_.CommIsOpen()) {

@@ -100,10 +100,13 @@ void CommandStack::onRadioResponse(const Bytes& frame) {
             log_.addText1("<RX> Radio - Response=" + frame);
             break;
     }
-    // Any response ends the wait; the next entry goes at once.
+    // Any response ends the wait; the next entry goes at once, or, while a command is still
+    // being written, once that one is out and its own wait is over.
     host_.setPanelText(Panel::Channel, code == '2' ? "RF Busy " : "RF Idle ");
-    awaitingResponse_ = false;
-    CheckStack();
+    if (!writing()) {
+        awaitingResponse_ = false;
+        CheckStack();
+    }
 }
 
 }  // namespace mvs

@@ -617,7 +617,7 @@ struct BacklogCase {
     int index;
     bool byKeepAlive;  ///< the send is the tick's keep-alive, else a source message
     std::size_t pending;
-    bool closes;
+    Log log;  ///< empty: the link stays up
 };
 
 std::ostream& operator<<(std::ostream& out, const BacklogCase& c) {
@@ -626,9 +626,10 @@ std::ostream& operator<<(std::ostream& out, const BacklogCase& c) {
 
 class BacklogTest : public ServerLinkTest, public ::testing::WithParamInterface<BacklogCase> {};
 
-TEST_P(BacklogTest, TooMuchUnsentDataClosesTheLinkAsTimedOut) {
+TEST_P(BacklogTest, TooMuchUnsentDataClosesTheLinkAsTimedOutAndTellsWhatWasLost) {
     const BacklogCase& c = GetParam();
     const int i = c.index;
+    const bool closes = !c.log.empty();
     host.config.separateEmail = true;
     logIn(i);
     forget();
@@ -639,25 +640,31 @@ TEST_P(BacklogTest, TooMuchUnsentDataClosesTheLinkAsTimedOut) {
         InputString(link(0), link(1), true, "1,100,GPS", i == 1);
     }
     EXPECT_EQ(socket(i).sent.size(), 1U) << "the send itself goes out";
-    EXPECT_EQ(link(i).isLoggedIn(), !c.closes);
-    if (c.closes) {
-        const std::string name = i == 0 ? "Zantor" : "Email Zantor";
-        EXPECT_EQ(host.log, Log{"<DISCONNECT> " + name + " Timeout"});
+    EXPECT_EQ(link(i).isLoggedIn(), !closes);
+    EXPECT_EQ(host.log, c.log);
+    if (closes) {
         EXPECT_EQ(link(i).Tag(), tag::kIdle);
         EXPECT_EQ(socket(i).state(), kSocketClosed);
         EXPECT_EQ(timer(i).interval(), kRetryInterval);
         EXPECT_TRUE(timer(i).isEnabled());
-    } else {
-        EXPECT_TRUE(host.log.empty());
     }
 }
 
+// The fake socket's count stands for everything unsent at the moment of the close, the
+// message that overfilled it included.
 INSTANTIATE_TEST_SUITE_P(
     UnsentData, BacklogTest,
-    ::testing::Values(BacklogCase{"OneMebibyteIsStillTolerated", 0, false, 1U << 20U, false},
-                      BacklogCase{"MoreClosesOnASourceMessage", 0, false, (1U << 20U) + 1, true},
-                      BacklogCase{"MoreClosesOnAKeepAlive", 0, true, (1U << 20U) + 1, true},
-                      BacklogCase{"EmailLinkToo", 1, false, (1U << 20U) + 1, true}),
+    ::testing::Values(
+        BacklogCase{"OneMebibyteIsStillTolerated", 0, false, 1U << 20U, Log{}},
+        BacklogCase{"MoreClosesOnASourceMessageWhichIsWarnedOfAsUnsent", 0, false,
+                    (1U << 20U) + 1,
+                    Log{"<DISCONNECT> Zantor Timeout (1048577 bytes dropped unsent)",
+                        "<WARNING> No connection to Zantor"}},
+        BacklogCase{"MoreClosesOnAKeepAlive", 0, true, (1U << 20U) + 1,
+                    Log{"<DISCONNECT> Zantor Timeout (1048577 bytes dropped unsent)"}},
+        BacklogCase{"EmailLinkToo", 1, false, (1U << 20U) + 2,
+                    Log{"<DISCONNECT> Email Zantor Timeout (1048578 bytes dropped unsent)",
+                        "<WARNING> No connection to Email Zantor"}}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(ServerLinkTest, FramesAfterTheLinkClosedItselfInTheSameChunkAreDropped) {
@@ -666,7 +673,8 @@ TEST_F(ServerLinkTest, FramesAfterTheLinkClosedItselfInTheSameChunkAreDropped) {
     forget();
     socket(0).pending = (1U << 20U) + 1;  // the keep-alive after "OK" overflows the queue
     serverSends(0, {"OK", "UPDATE", "2,100,Hello"});
-    EXPECT_EQ(host.log, (Log{"Connected", "<DISCONNECT> Zantor Timeout"}));
+    EXPECT_EQ(host.log,
+              (Log{"Connected", "<DISCONNECT> Zantor Timeout (1048577 bytes dropped unsent)"}));
     EXPECT_TRUE(host.commands.empty());
     EXPECT_TRUE(host.goodFrames.empty());
     EXPECT_EQ(link(0).Tag(), tag::kIdle);

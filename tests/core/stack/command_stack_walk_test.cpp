@@ -1,10 +1,12 @@
-// Random sequences of commands, responses, ticks, clock steps, port losses and write failures:
-// whatever happens, no command is left waiting without a call on its way, and none is sent
-// twice.
+// Random sequences of commands, responses, ticks, clock steps, port losses, write failures and
+// slow lines: whatever happens, no command is left waiting without a call on its way, and none
+// is sent twice.
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstddef>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -37,7 +39,7 @@ protected:
     }
 
     void step() {
-        switch (pick(12)) {
+        switch (pick(14)) {
             case 0:
             case 1:
             case 2: {
@@ -83,6 +85,15 @@ protected:
                     port.failWrite = port.failWrite.empty() ? "Write timed out" : "";
                 }
                 break;
+            case 12:  // a radio that reads slowly, or not at all, or at full speed again
+                port.room = pick(3) == 0 ? static_cast<std::size_t>(pick(40))
+                                         : std::numeric_limits<std::size_t>::max();
+                break;
+            case 13:
+                if (port.CommIsOpen()) {
+                    stack.onPortWritable();
+                }
+                break;
             default:
                 if (pick(10) == 0) {
                     settings.version2 = !settings.version2;
@@ -124,6 +135,7 @@ TEST_P(StackWalk, NoCommandWaitsWithoutACallComingOrGoesOutTwice) {
         port.CommOpen("/dev/ttyS0", "9600,n,8,2");
     }
     port.failWrite.clear();
+    port.room = std::numeric_limits<std::size_t>::max();
     for (int i = 0; i < 2 * kStackSlots && timer3.isEnabled(); ++i) {
         clock.advance(std::chrono::seconds{1});
         stack.Timer3_Timer();

@@ -1,0 +1,85 @@
+#include "runtime/watched_serial_port.h"
+
+#include <utility>
+
+namespace mvs {
+
+WatchedSerialPort::~WatchedSerialPort() {
+    // The watch goes before the descriptor it watches.
+    stopWatching();
+}
+
+void WatchedSerialPort::setWritableHandler(std::function<void()> onWritable) {
+    onWritable_ = std::move(onWritable);
+}
+
+void WatchedSerialPort::CommOpen(const std::string& device, const std::string& settings) {
+    port_.CommOpen(device, settings);
+}
+
+void WatchedSerialPort::CommClose() {
+    stopWatching();
+    if (!activating_) {
+        notifier_.reset();  // its descriptor is about to go; a reopened line gets its own watch
+    }
+    port_.CommClose();
+}
+
+std::size_t WatchedSerialPort::CommWrite(const Bytes& data) {
+    try {
+        return watchWhile(port_.CommWrite(data));
+    } catch (const SerialError&) {
+        stopWatching();  // the failure dropped whatever waited
+        throw;
+    }
+}
+
+std::size_t WatchedSerialPort::CommWriteMore() {
+    try {
+        return watchWhile(port_.CommWriteMore());
+    } catch (const SerialError&) {
+        stopWatching();
+        throw;
+    }
+}
+
+std::size_t WatchedSerialPort::CommDropUnwritten() {
+    stopWatching();
+    return port_.CommDropUnwritten();
+}
+
+std::size_t WatchedSerialPort::watchWhile(std::size_t waiting) {
+    if (waiting == 0) {
+        stopWatching();
+        return 0;
+    }
+    const int fd = port_.lineDescriptor();
+    if (!notifier_ || notifier_->socket() != fd) {
+        notifier_ = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Write);
+        QObject::connect(notifier_.get(), &QSocketNotifier::activated, notifier_.get(),
+                         [this] { onActivated(); });
+    }
+    notifier_->setEnabled(true);
+    return waiting;
+}
+
+void WatchedSerialPort::stopWatching() {
+    // Only disabled: the handler that stops the watch may be running inside the notifier's own
+    // signal.
+    if (notifier_) {
+        notifier_->setEnabled(false);
+    }
+}
+
+void WatchedSerialPort::onActivated() {
+    // The line stays writable until it is full again: no second call until the engine has
+    // written and asked for the watch anew.
+    notifier_->setEnabled(false);
+    if (onWritable_) {
+        activating_ = true;
+        onWritable_();
+        activating_ = false;
+    }
+}
+
+}  // namespace mvs
