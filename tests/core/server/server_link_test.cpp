@@ -656,8 +656,7 @@ INSTANTIATE_TEST_SUITE_P(
     UnsentData, BacklogTest,
     ::testing::Values(
         BacklogCase{"OneMebibyteIsStillTolerated", 0, false, 1U << 20U, Log{}},
-        BacklogCase{"MoreClosesOnASourceMessageWhichIsWarnedOfAsUnsent", 0, false,
-                    (1U << 20U) + 1,
+        BacklogCase{"MoreClosesOnASourceMessageWhichIsWarnedOfAsUnsent", 0, false, (1U << 20U) + 1,
                     Log{"<DISCONNECT> Zantor Timeout (1048577 bytes dropped unsent)",
                         "<WARNING> No connection to Zantor"}},
         BacklogCase{"MoreClosesOnAKeepAlive", 0, true, (1U << 20U) + 1,
