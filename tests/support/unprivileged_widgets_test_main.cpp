@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 #include "support/foreign_settings.h"
 
@@ -48,5 +49,10 @@ int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     const QApplication application(argc, argv);
-    return RUN_ALL_TESTS();
+    const int status = RUN_ALL_TESTS();
+    // Left by a run whose filter skipped the test that uses it: this user owns the folder.
+    if (const char* foreign = std::getenv(mvs::test::kForeignSettingsVariable)) {
+        const mvs::test::RemovedFolder removed(std::filesystem::path(foreign).parent_path());
+    }
+    return status;
 }
