@@ -1,8 +1,10 @@
 #pragma once
 // A program of the build run as a child process for end-to-end tests: its standard output is
-// kept line by line while the event loop runs, and every wait for a line has a deadline, so
-// several programs and the test's own servers can be watched at once.
+// read whenever the event loop runs and kept line by line, and every wait for a line has a
+// deadline, so several programs and the test's own servers can be watched at once.
 
+#include <QObject>
+#include <QSocketNotifier>
 #include <QString>
 #include <QStringList>
 #include <chrono>
@@ -35,7 +37,15 @@ public:
                 ChildProcess::Stream errors = ChildProcess::Stream::Inherit)
         : process_(program.toStdString(), toStrings(arguments),
                    setup(std::move(environment), errors)),
-          output_(process_.outputFd()) {}
+          output_(process_.outputFd()),
+          outputReady_(process_.outputFd(), QSocketNotifier::Read) {
+        // Read whenever the event loop runs, whoever waits: a program whose output nobody
+        // read would stall once the pipe is full.
+        QObject::connect(&outputReady_, &QSocketNotifier::activated, [this] {
+            output_.readAvailable();
+            outputReady_.setEnabled(!output_.ended());
+        });
+    }
 
     /// Waits for a line from index `from` on that `match` accepts; the line, or nullopt when
     /// none came before the deadline.
@@ -107,6 +117,7 @@ private:
 
     ChildProcess process_;
     OutputLines output_;
+    QSocketNotifier outputReady_;
 };
 
 }  // namespace mvs::test
