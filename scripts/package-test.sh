@@ -6,6 +6,7 @@
 #   scripts/package-test.sh [BUILD_DIR]
 set -eu
 cd "$(dirname "$0")/.."
+source_dir=$(pwd)
 build=$(cd "${1:-build}" && pwd)
 settings=/etc/mvsource/mvSource.ini
 unit=/lib/systemd/system/mvsource.service
@@ -69,7 +70,7 @@ expect_mode() {
 
 # --- Build and install ---
 # The packaged programs carry Debian's hardening flags (the default of a release build).
-cmake -S . -B "$build" -DMVS_HARDEN=ON >"$work/configure.log" 2>&1 || fail "cmake failed"
+cmake -S "$source_dir" -B "$build" -DMVS_HARDEN=ON >"$work/configure.log" 2>&1 || fail "cmake failed"
 rm -f "$build"/mvsource_*.deb
 (cd "$build" && cpack -G DEB >"$work/cpack.log" 2>&1) || fail "cpack failed"
 set -- "$build"/mvsource_*.deb
