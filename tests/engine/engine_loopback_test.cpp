@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <QByteArray>
@@ -229,7 +230,8 @@ TEST_F(EngineLoopbackTest, ARadioThatReadsNothingHoldsUpNoReport) {
 TEST_F(EngineLoopbackTest, AServerThatClosesIsLoggedAndRetriedLater) {
     QTcpSocket* peer = logIn();
     ASSERT_NE(peer, nullptr);
-    peer->disconnectFromHost();
+    // A half close: closing outright while a keep-alive is still unread would send a reset.
+    ASSERT_EQ(::shutdown(static_cast<int>(peer->socketDescriptor()), SHUT_WR), 0);
     EXPECT_TRUE(waitUntil([&] { return logged("Zantor forced disconnection..."); }))
         << ::testing::PrintToString(view.texts());
     EXPECT_TRUE(view.alarm);
