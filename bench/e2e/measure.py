@@ -53,6 +53,8 @@ def make_subject(name, args):
         return subjects.Gateway(binary)
     if name == "window":
         return subjects.Gateway(binary, window=True)
+    if name == "monitored":
+        return subjects.Gateway(binary, monitored=True)
     if name in ("gpsd", "ser2net"):
         if shutil.which(name) is None:
             raise subjects.Unavailable("%s is not installed (bench/e2e/install-peers.sh)" % name)

@@ -107,11 +107,19 @@ class Gateway(Subject):
     poll_ms = 200
     KEEPALIVE_S = 10.0
 
-    def __init__(self, binary, window=False):
+    SCRAPE_S = 1.0
+
+    def __init__(self, binary, window=False, monitored=False):
         super().__init__()
         self.binary = binary
         self.window = window
-        self.label = "mvsource window" if window else "mvsource --headless"
+        # With its monitoring on and its metrics read every second, as a busy Prometheus would.
+        self.monitored = monitored
+        self._monitor_port = None
+        self._last_scrape = 0.0
+        self.scrapes = 0
+        self.label = ("mvsource window" if window else
+                      "mvsource --headless --monitor" if monitored else "mvsource --headless")
         self._server = None
         self._reader = wire.PacketReader()
         self._last_keepalive = 0.0
@@ -135,8 +143,11 @@ class Gateway(Subject):
         else:
             # Its event log, a line per frame, goes where a service manager's journal would take
             # it: the writes are counted, the journal's own work is not.
-            self._spawn([self.binary, "--headless", "--settings", settings], folder, "headless",
-                        keep_stdout=False)
+            command = [self.binary, "--headless", "--settings", settings]
+            if self.monitored:
+                self._monitor_port = free_port()
+                command += ["--monitor", "127.0.0.1:%d" % self._monitor_port]
+            self._spawn(command, folder, "headless", keep_stdout=False)
 
     def await_ready(self, writer):
         self._server.settimeout(0.2)
@@ -193,6 +204,30 @@ class Gateway(Subject):
         if now - self._last_keepalive >= self.KEEPALIVE_S:
             self.client.sendall(wire.packet(b"A"))
             self._last_keepalive = now
+        if self.monitored and now - self._last_scrape >= self.SCRAPE_S:
+            self._last_scrape = now
+            self._scrape()
+
+    def _scrape(self):
+        """One GET /metrics as Prometheus sends it; the whole answer is read."""
+        with socket.create_connection(("127.0.0.1", self._monitor_port), timeout=2) as scrape:
+            scrape.sendall(b"GET /metrics HTTP/1.1\r\nHost: 127.0.0.1:%d\r\n"
+                           b"Accept: text/plain;version=0.0.4\r\nConnection: close\r\n\r\n"
+                           % self._monitor_port)
+            answer = b""
+            while True:
+                data = scrape.recv(65536)
+                if not data:
+                    break
+                answer += data
+                head, _, body = answer.partition(b"\r\n\r\n")
+                length = [line for line in head.split(b"\r\n")
+                          if line.lower().startswith(b"content-length:")]
+                if length and len(body) >= int(length[0].split(b":")[1]):
+                    break
+        if not answer.startswith(b"HTTP/1.1 200"):
+            raise RuntimeError("%s answered its scrape with %r" % (self.label, answer[:40]))
+        self.scrapes += 1
 
 
 class Gpsd(Subject):

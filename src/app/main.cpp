@@ -19,6 +19,7 @@
 
 #include "core/gateway.h"
 #include "core/log/event_log.h"
+#include "core/monitor/monitor_endpoint.h"
 #include "core/settings/settings.h"
 #include "core/settings/settings_store.h"
 #include "launch/commands.h"
@@ -110,8 +111,13 @@ int runWindow(const GatewayStart& start, int argc, char** argv) {
     }
     PosixFileStore files;
     SettingsStore store(start.settingsPath, log, files);
+    // The monitoring is set up with the engine, before the rest of the settings load.
+    Settings monitorSettings;
+    loadMonitorSettings(store, monitorSettings);
+    const auto monitor =
+        start.commandLine.monitor ? start.commandLine.monitor : monitorEndpointOf(monitorSettings);
     // The operator reopens a failed port through Options.
-    GatewayRuntime runtime(Settings::defaults(), clock, log, form, PortRecovery::ByInit);
+    GatewayRuntime runtime(Settings::defaults(), clock, log, form, PortRecovery::ByInit, monitor);
     Gateway& gateway = runtime.gateway();
     form.attach(&gateway, &store);
     QObject::connect(&form, &Form1::unloaded, &app, &QCoreApplication::quit, Qt::QueuedConnection);
@@ -147,6 +153,7 @@ int runWindow(const GatewayStart& start, int argc, char** argv) {
         status = form.isUnloaded() ? kExitSuccess : kExitConfiguration;
         form.endSession();
     } else if (!form.isUnloaded()) {
+        runtime.startMonitoring();
         form.Init();
         form.showAtStart();
         status = QApplication::exec() == 0 ? kExitSuccess : kExitFailure;

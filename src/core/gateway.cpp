@@ -36,10 +36,12 @@ Gateway::Gateway(Settings settings, GatewayParts parts)
       timer5_(parts.timer5),
       portRetryTimer_(parts.portRetryTimer),
       portRecovery_(parts.portRecovery),
-      stack_(settings_, clock_, *this, log_, serial_, parts.timer3),
-      parser_(settings_, clock_, *this, log_, stack_),
-      links_{ServerLink(kPrimaryConnection, *parts.sockets[0], *parts.timer2[0], *this, log_),
-             ServerLink(kEmailConnection, *parts.sockets[1], *parts.timer2[1], *this, log_)} {
+      stack_(settings_, clock_, *this, log_, serial_, parts.timer3, parts.metrics),
+      parser_(settings_, clock_, *this, log_, stack_, parts.metrics),
+      links_{ServerLink(kPrimaryConnection, *parts.sockets[0], *parts.timer2[0], *this, log_,
+                        parts.metrics),
+             ServerLink(kEmailConnection, *parts.sockets[1], *parts.timer2[1], *this, log_,
+                        parts.metrics)} {
     timer1_.setEnabled(false);
     timer1_.setInterval(kPollInterval);
     timer5_.setEnabled(false);

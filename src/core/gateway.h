@@ -10,6 +10,7 @@
 #include <string>
 
 #include "core/gateway_view.h"
+#include "core/monitor/gateway_metrics.h"
 #include "core/ports.h"
 #include "core/radio/radio_parser.h"
 #include "core/server/link_warning.h"
@@ -40,6 +41,7 @@ struct GatewayParts {
     Timer& timer5;                                ///< no-connection warning, 10 s
     Timer& portRetryTimer;  ///< next try of a failed or lost port (with RetryEvery10s only)
     PortRecovery portRecovery = PortRecovery::ByInit;
+    GatewayMetrics& metrics = noMetrics();  ///< told what happens, for monitoring
 };
 
 inline constexpr int kPollInterval = 200;
@@ -102,6 +104,8 @@ public:
     [[nodiscard]] const CommandStack& commandStack() const { return stack_; }
     [[nodiscard]] const RadioParser& radioParser() const { return parser_; }
     [[nodiscard]] const LinkWarning& linkWarning() const { return warning_; }
+    /// The COM port to the radio is open.
+    [[nodiscard]] bool portOpen() const { return serial_.CommIsOpen(); }
 
 private:
     /// The port as the log and the status bar name it: the COM Device path when one is set,

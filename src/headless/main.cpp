@@ -15,6 +15,7 @@
 
 #include "core/gateway.h"
 #include "core/log/event_log.h"
+#include "core/monitor/monitor_endpoint.h"
 #include "core/settings/settings.h"
 #include "core/settings/settings_store.h"
 #include "headless/console_view.h"
@@ -57,8 +58,11 @@ int runHeadless(const GatewayStart& start, int argc, char** argv) {
     }
 
     // Nobody is at a window to reopen the port through Options: a pulled adapter that comes
-    // back, or one plugged in after the start, is found by the retries.
-    GatewayRuntime runtime(settings, clock, log, view, PortRecovery::RetryEvery10s);
+    // back, or one plugged in after the start, is found by the retries. The command line's
+    // --monitor stands over the Monitor settings.
+    const auto monitor =
+        start.commandLine.monitor ? start.commandLine.monitor : monitorEndpointOf(settings);
+    GatewayRuntime runtime(settings, clock, log, view, PortRecovery::RetryEvery10s, monitor);
     Gateway& gateway = runtime.gateway();
     const StopSignals stop([&gateway](int /*signal*/) {
         gateway.unload();

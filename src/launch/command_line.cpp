@@ -97,6 +97,16 @@ CommandLineResult parseCommandLine(const std::vector<std::string>& args) {
                 return fail(kOneCommand);
             }
             line.assignments.push_back(std::move(*assignment));
+        } else if (option.name == "--monitor") {
+            const auto value = takeValue();
+            auto endpoint = value ? parseMonitorEndpoint(*value) : std::nullopt;
+            if (!endpoint) {
+                return fail(
+                    "option --monitor needs ADDRESS:PORT with an IP address, such as "
+                    "--monitor 127.0.0.1:" +
+                    std::to_string(kDefaultMonitorPort));
+            }
+            line.monitor = std::move(endpoint);
         } else if (option.name == "--headless" || option.name == "--log-stdout") {
             if (!takesNoValue()) {
                 return fail("option " + std::string(option.name) + " takes no value");
@@ -142,6 +152,8 @@ std::string usageText() {
            "                            standard output\n"
            "  --log-stdout              with the window, also write each log line to\n"
            "                            standard output\n"
+           "  --monitor ADDRESS:PORT    serve a status page and Prometheus metrics there\n"
+           "                            (a port alone listens on 127.0.0.1; 0 any free port)\n"
            "\n"
            "Exit status: 0 success, 64 bad usage, 78 configuration error, 1 other failure.\n";
 }

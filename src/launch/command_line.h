@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/monitor/monitor_endpoint.h"
 #include "core/settings/setting_assignment.h"
 
 namespace mvs {
@@ -39,6 +40,8 @@ struct CommandLine {
     bool headless = false;
     /// The window also writes each log line to standard output (the service always does).
     bool logStdout = false;
+    /// Serve the monitoring page and metrics there (over the Monitor settings).
+    std::optional<MonitorEndpoint> monitor;
     /// For SetValues: the settings to store, in the order given.
     std::vector<SettingAssignment> assignments;
 };

@@ -1,12 +1,19 @@
 #pragma once
 // The engine with its real parts: the termios serial port, two Qt sockets, six Qt timers and
-// the system clock, wired to the engine's handlers. Both front ends run the gateway through it.
+// the system clock, wired to the engine's handlers. Both front ends run the gateway through it,
+// with the monitoring page and metrics beside it when asked for.
 
 #include <memory>
+#include <optional>
 
 #include "core/gateway.h"
 #include "core/gateway_view.h"
+#include "core/log/event_log.h"
+#include "core/monitor/gateway_monitor.h"
+#include "core/monitor/monitor_endpoint.h"
+#include "core/monitor/monitored_view.h"
 #include "core/settings/settings.h"
+#include "monitor_http/monitor_server.h"
 #include "qt/qt_socket.h"
 #include "qt/qt_timer.h"
 #include "runtime/watched_serial_port.h"
@@ -16,22 +23,32 @@ namespace mvs {
 class GatewayRuntime {
 public:
     /// Builds the engine on `log` and `view`, which must outlive the runtime, as must `clock`.
-    /// `recovery` says whether a failed or lost port is tried again by itself. Nothing runs
-    /// until start().
-    GatewayRuntime(const Settings& settings, const Clock& clock, LogSink& log, GatewayView& view,
-                   PortRecovery recovery);
+    /// `recovery` says whether a failed or lost port is tried again by itself. With `monitor`
+    /// the engine's counters, log lines and panels are kept for the monitoring, which start()
+    /// opens there. Nothing runs until start().
+    GatewayRuntime(const Settings& settings, const Clock& clock, EventLog& log, GatewayView& view,
+                   PortRecovery recovery, std::optional<MonitorEndpoint> monitor = std::nullopt);
     GatewayRuntime(const GatewayRuntime&) = delete;
     GatewayRuntime& operator=(const GatewayRuntime&) = delete;
     GatewayRuntime(GatewayRuntime&&) = delete;
     GatewayRuntime& operator=(GatewayRuntime&&) = delete;
     ~GatewayRuntime();
 
-    /// The engine's load steps and the first Init: the poll starts, the links connect, the
-    /// port opens.
+    /// The engine's load steps, the monitoring's listening socket, and the first Init: the
+    /// poll starts, the links connect, the port opens.
     void start();
+    /// Opens the monitoring's listening socket, when monitoring was asked for and is not open
+    /// yet (the window, which runs the engine's start itself, calls it before its Init). One
+    /// that cannot listen is logged as an error; the gateway runs on without it.
+    void startMonitoring();
     [[nodiscard]] Gateway& gateway() { return *gateway_; }
 
 private:
+    const Clock& clock_;
+    EventLog& log_;
+    std::optional<MonitorEndpoint> endpoint_;
+    std::unique_ptr<GatewayMonitor> monitor_;
+    std::unique_ptr<MonitoredView> monitoredView_;
     WatchedSerialPort serial_;
     QtSocket primary_;
     QtSocket email_;
@@ -42,6 +59,7 @@ private:
     QtTimer timer5_;
     QtTimer portRetryTimer_;
     std::unique_ptr<Gateway> gateway_;
+    std::unique_ptr<MonitorServer> server_;
 };
 
 }  // namespace mvs

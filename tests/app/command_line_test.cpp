@@ -141,7 +141,10 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"SetWithoutSection", {"--set=Port=2"}, "--set needs SECTION/KEY=VALUE"},
         RefusedCase{"SetWithAnotherCommand",
                     {"--set", "COM/Port=2", "--show-settings"},
-                    "only one of --demo, --set,"}),
+                    "only one of --demo, --set,"},
+        RefusedCase{
+            "MonitorWithoutValue", {"--headless", "--monitor"}, "--monitor needs ADDRESS:PORT"},
+        RefusedCase{"MonitorHostName", {"--monitor", "gw.example:9935"}, "with an IP address"}),
     test::ParamName());
 
 TEST(CommandLine, HeadlessRunsTheGatewayOrGoesWithACommand) {
@@ -169,6 +172,16 @@ TEST(CommandLine, LogStdoutGoesWithTheWindowOrTheService) {
     ASSERT_TRUE(service.commandLine.has_value()) << service.error;
     EXPECT_TRUE(service.commandLine->logStdout && service.commandLine->headless);
     EXPECT_FALSE(parseCommandLine({}).commandLine->logStdout);
+}
+
+TEST(CommandLine, MonitorTakesAnEndpointForEitherFrontEnd) {
+    const auto service = parseCommandLine({"--headless", "--monitor", "0.0.0.0:9935"});
+    ASSERT_TRUE(service.commandLine.has_value()) << service.error;
+    EXPECT_EQ(service.commandLine->monitor, (MonitorEndpoint{"0.0.0.0", 9935}));
+    const auto window = parseCommandLine({"--monitor=9935"});
+    ASSERT_TRUE(window.commandLine.has_value()) << window.error;
+    EXPECT_EQ(window.commandLine->monitor, (MonitorEndpoint{"127.0.0.1", 9935}));
+    EXPECT_FALSE(parseCommandLine({}).commandLine->monitor.has_value());
 }
 
 TEST(CommandLine, SetTakesEveryAssignmentInOrder) {
@@ -202,9 +215,10 @@ TEST(DefaultSettingsPath, AnInstalledCopyIsNotWrittenBesideEvenWhenItCouldBe) {
 
 TEST(Usage, NamesEveryCommandAndTheExitStatuses) {
     const std::string text = usageText();
-    for (const char* word : {"--set-password primary|email", "--set SECTION/KEY=VALUE",
-                             "--show-settings", "--version", "--help", "--demo", "--headless",
-                             "--settings FILE", "--password-key-file FILE", "64", "78"}) {
+    for (const char* word :
+         {"--set-password primary|email", "--set SECTION/KEY=VALUE", "--show-settings", "--version",
+          "--help", "--demo", "--headless", "--settings FILE", "--password-key-file FILE",
+          "--monitor ADDRESS:PORT", "64", "78"}) {
         EXPECT_THAT(text, HasSubstr(word));
     }
 }

@@ -59,7 +59,8 @@ protected:
         ASSERT_TRUE(writeDemoSettings(ini, settings, log));
         gateway = std::make_unique<LineProcess>(
             kBinDir + "/mvsource",
-            QStringList{"--headless", "--settings", QString::fromStdString(ini.string())},
+            QStringList{"--headless", "--settings", QString::fromStdString(ini.string())} +
+                gatewayArguments,
             std::move(environment));
     }
     /// The gateway's log lines without their time stamps.
@@ -83,6 +84,8 @@ protected:
     }
 
     TempDir dir;
+    /// Given to the gateway after its settings file.
+    QStringList gatewayArguments;
     std::unique_ptr<LineProcess> radio;
     std::unique_ptr<LineProcess> server;
     std::unique_ptr<LineProcess> gateway;

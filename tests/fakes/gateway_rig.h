@@ -18,7 +18,7 @@ namespace mvs::test {
 class GatewayRig {
 public:
     GatewayRig(const Settings& settings, GatewayView& view, LogLineSink& lines,
-               PortRecovery recovery = PortRecovery::ByInit)
+               PortRecovery recovery = PortRecovery::ByInit, GatewayMetrics& metrics = noMetrics())
         : gateway(settings, GatewayParts{clock,
                                          log,
                                          view,
@@ -29,7 +29,8 @@ public:
                                          timer3,
                                          timer5,
                                          portRetryTimer,
-                                         recovery}) {
+                                         recovery,
+                                         metrics}) {
         log.addSink(lines);
         log.setAttention(&view);
     }

@@ -7,8 +7,13 @@
 namespace mvs {
 
 RadioParser::RadioParser(const Settings& settings, const Clock& clock, RadioHost& host,
-                         LogSink& log, RadioResponseHandler& responses)
-    : settings_(settings), clock_(clock), host_(host), log_(log), responses_(responses) {}
+                         LogSink& log, RadioResponseHandler& responses, GatewayMetrics& metrics)
+    : settings_(settings),
+      clock_(clock),
+      host_(host),
+      log_(log),
+      responses_(responses),
+      metrics_(metrics) {}
 
 void RadioParser::ProcessData(std::string_view text) {
     std::size_t pos = 0;
@@ -78,48 +83,56 @@ void RadioParser::processFrame(const Bytes& frame) {
 void RadioParser::dispatchFrame(const Bytes& frame) {
     // The radio's frames by their first character.
     static constexpr std::array<FrameKind, 7> kFrameKinds{{
-        {'$', &RadioParser::onLocation},        // location sentences
-        {'E', &RadioParser::onStatusV1},        // status
-        {'R', &RadioParser::onSettingsV1},      // settings report
-        {'F', &RadioParser::onShortMessageV1},  // short message
-        {'G', &RadioParser::onLongMessageV1},   // long message
-        {'g', &RadioParser::onVersion2Frame},   // version-2 frames, by their second character
-        {'f', &RadioParser::onP25Status},       // P25 unit status
+        {'$', &RadioParser::onLocation, RadioFrameKind::Location},       // location sentences
+        {'E', &RadioParser::onStatusV1, RadioFrameKind::Status},         // status
+        {'R', &RadioParser::onSettingsV1, RadioFrameKind::Settings},     // settings report
+        {'F', &RadioParser::onShortMessageV1, RadioFrameKind::Message},  // short message
+        {'G', &RadioParser::onLongMessageV1, RadioFrameKind::Message},   // long message
+        {'g', &RadioParser::onVersion2Frame, RadioFrameKind::Unknown},   // version 2, by 2nd char
+        {'f', &RadioParser::onP25Status, RadioFrameKind::P25},           // P25 unit status
     }};
     if (!frame.empty()) {
         const auto* kind = std::find_if(kFrameKinds.begin(), kFrameKinds.end(),
                                         [&](const FrameKind& k) { return k.first == frame[0]; });
         if (kind != kFrameKinds.end()) {
+            if (kind->first != 'g') {
+                counted(kind->counted);
+            }
             (this->*kind->handle)(frame);
             return;
         }
         if (frame[0] >= '0' && frame[0] <= '9') {
+            counted(RadioFrameKind::Response);
             responses_.onRadioResponse(frame);  // the answer to a command from the stack
             return;
         }
     }
+    counted(RadioFrameKind::Unknown);
     log("<RX> Radio - Response=" + frame);
 }
 
 void RadioParser::onVersion2Frame(const Bytes& frame) {
     static constexpr std::array<FrameKind, 4> kVersion2Kinds{{
-        {'E', &RadioParser::onStatusV2},
-        {'F', &RadioParser::onShortMessageV2},
-        {'G', &RadioParser::onLongMessageV2},
-        {'R', &RadioParser::onSettingsV2},
+        {'E', &RadioParser::onStatusV2, RadioFrameKind::Status},
+        {'F', &RadioParser::onShortMessageV2, RadioFrameKind::Message},
+        {'G', &RadioParser::onLongMessageV2, RadioFrameKind::Message},
+        {'R', &RadioParser::onSettingsV2, RadioFrameKind::Settings},
     }};
     if (frame.size() >= 2) {
         const auto* kind = std::find_if(kVersion2Kinds.begin(), kVersion2Kinds.end(),
                                         [&](const FrameKind& k) { return k.first == frame[1]; });
         if (kind != kVersion2Kinds.end()) {
+            counted(kind->counted);
             (this->*kind->handle)(frame);
             return;
         }
     }
+    counted(RadioFrameKind::Unknown);
     log("<RX> Radio - " + frame);
 }
 
 void RadioParser::frameError(const std::string& reason) {
+    metrics_.frameError();
     log("<ERROR> ProcessData (" + reason + ")");
 }
 
@@ -127,8 +140,14 @@ void RadioParser::log(const std::string& line) {
     log_.addText1(line);
 }
 
+void RadioParser::counted(RadioFrameKind kind) {
+    frameKind_ = kind;
+    metrics_.frameParsed(kind);
+}
+
 void RadioParser::send(const UnitAddress& unit, std::string_view type, std::string_view data,
-                       bool toEmail) {
+                       bool toEmail, std::optional<int> status, std::string_view statusText) {
+    metrics_.unitHeard({unit.who(), frameKind_, status, std::string(statusText)});
     Bytes message = unit.fleet;
     message += ',';
     message += unit.unitId;

@@ -6,9 +6,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "core/monitor/gateway_metrics.h"
 #include "core/ports.h"
 #include "core/radio/radio_parser_fields.h"
 #include "core/radio/recent_status.h"
@@ -26,7 +28,7 @@ inline constexpr std::size_t kMaxFrameLength = 4096;
 class RadioParser {
 public:
     RadioParser(const Settings& settings, const Clock& clock, RadioHost& host, LogSink& log,
-                RadioResponseHandler& responses);
+                RadioResponseHandler& responses, GatewayMetrics& metrics = noMetrics());
 
     /// Takes the characters of one poll. Every frame they complete is handled at once, in order;
     /// a frame that is still open waits for the next poll.
@@ -47,6 +49,7 @@ private:
     struct FrameKind {
         char first;  ///< the character the frame begins with (or its second, for version 2)
         FrameHandler handle;
+        RadioFrameKind counted;  ///< how the frame is counted (version 2: by its second table)
     };
     using SentenceHandler = void (RadioParser::*)(const Bytes& frame, std::size_t tagAt);
     struct LocationTag {
@@ -60,8 +63,13 @@ private:
     /// Drops the frame being handled with an error line; the rest of the poll is still read.
     void frameError(const std::string& reason);
     void log(const std::string& line);
+    /// Passes a unit's report on to the server; the unit counts as heard, with its status
+    /// when the report is one.
     void send(const UnitAddress& unit, std::string_view type, std::string_view data,
-              bool toEmail = false);
+              bool toEmail = false, std::optional<int> status = std::nullopt,
+              std::string_view statusText = {});
+    /// Counts a frame as read, of `kind`; reports of units are counted as that kind.
+    void counted(RadioFrameKind kind);
 
     // Location sentences (frames that begin with "$").
     void onLocation(const Bytes& frame);
@@ -103,6 +111,8 @@ private:
     RadioHost& host_;
     LogSink& log_;
     RadioResponseHandler& responses_;
+    GatewayMetrics& metrics_;
+    RadioFrameKind frameKind_ = RadioFrameKind::Unknown;  ///< of the frame being handled
 
     Bytes rxFrame_;
     bool rxInFrame_ = false;

@@ -38,13 +38,6 @@ void RadioParser::handleStatus(const Bytes& frame, const StatusLayout& layout) {
         return;
     }
     const int n = *number;
-    const auto now = clock_.steadyNow();
-    if (recentStatus_.isRepeat(unit.fleet, unit.unitId, *number, now, settings_.statusTimeout)) {
-        log("<RX> Radio (" + unit.who() + ") - Repeat Status Message");
-        return;
-    }
-    recentStatus_.remember(unit.fleet, unit.unitId, *number, now, settings_.statusTimeout);
-
     std::string type = "s";
     std::string text;
     if (layout.hasTableText(n)) {
@@ -57,8 +50,15 @@ void RadioParser::handleStatus(const Bytes& frame, const StatusLayout& layout) {
     if (text.empty()) {
         text = "Status=" + std::to_string(n);
     }
+    const auto now = clock_.steadyNow();
+    if (recentStatus_.isRepeat(unit.fleet, unit.unitId, *number, now, settings_.statusTimeout)) {
+        log("<RX> Radio (" + unit.who() + ") - Repeat Status Message");
+        metrics_.unitHeard({unit.who(), RadioFrameKind::Status, n, text});
+        return;
+    }
+    recentStatus_.remember(unit.fleet, unit.unitId, *number, now, settings_.statusTimeout);
     log("<RX> Radio (" + unit.who() + ") - Status (" + std::to_string(n) + ") Message = " + text);
-    send(unit, type, std::to_string(n) + "," + text);
+    send(unit, type, std::to_string(n) + "," + text, false, n, text);
 }
 
 }  // namespace mvs

@@ -46,12 +46,14 @@ constexpr std::string_view kSourceMessagePrefix{"\0\0\0\0\0\0", 6};
 
 }  // namespace
 
-ServerLink::ServerLink(int index, Socket& socket, Timer& timer, ServerLinkHost& host, LogSink& log)
+ServerLink::ServerLink(int index, Socket& socket, Timer& timer, ServerLinkHost& host, LogSink& log,
+                       GatewayMetrics& metrics)
     : index_(index == kEmailConnection ? kEmailConnection : kPrimaryConnection),
       socket_(socket),
       timer_(timer),
       host_(host),
-      log_(log) {}
+      log_(log),
+      metrics_(metrics) {}
 
 std::string ServerLink::name() const {
     return index_ == kEmailConnection ? "Email Zantor" : "Zantor";
@@ -193,6 +195,7 @@ void ServerLink::wsZantor_Connect() {
     try {
         // A new stream: whatever the last connection left half received is not part of it.
         deframer_.reset();
+        metrics_.connected(index_);
         const auto i = static_cast<std::size_t>(index_);
         if (!sendFrame("K" + std::to_string(kLoginVersionNumber) + ":" +
                        host_.settings().serverPassword[i])) {
@@ -287,6 +290,7 @@ void ServerLink::dispatchFrame(const Bytes& payload) {
 
 void ServerLink::acceptLoginReply(const Bytes& payload) {
     const auto i = static_cast<std::size_t>(index_);
+    metrics_.loginReply(index_, loginReplyKindOf(payload));
     for (const LoginReply& reply : kLoginReplies) {
         if (payload != reply.payload) {
             continue;
@@ -317,7 +321,10 @@ void InputString(ServerLink& primary, ServerLink& email, bool separateEmail,
         Bytes payload;
         payload.reserve(kSourceMessagePrefix.size() + sourceMessage.size());
         payload.append(kSourceMessagePrefix).append(sourceMessage);
-        if (!target.send(payload)) {
+        if (target.send(payload)) {
+            target.metrics_.messageSent(target.index_);
+        } else {
+            target.metrics_.messageDropped(target.index_);
             target.log_.addText1("<WARNING> No connection to " + target.name());
         }
     } catch (const std::exception& e) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/monitor/gateway_metrics.h"
 #include "core/ports.h"
 #include "core/server/packet.h"
 #include "core/settings/settings.h"
@@ -67,7 +68,8 @@ class ServerLink {
 public:
     /// `index` is kPrimaryConnection ("Zantor", panel "net") or kEmailConnection ("Email
     /// Zantor", panel "net2"). Socket, timer and host must outlive the link.
-    ServerLink(int index, Socket& socket, Timer& timer, ServerLinkHost& host, LogSink& log);
+    ServerLink(int index, Socket& socket, Timer& timer, ServerLinkHost& host, LogSink& log,
+               GatewayMetrics& metrics = noMetrics());
 
     [[nodiscard]] int index() const { return index_; }
     /// The link counter; the alarm colours read it alone, without the socket state.
@@ -76,6 +78,8 @@ public:
     [[nodiscard]] std::string name() const;
     /// Logged in: the counter at tag::kLoggedIn or above and the socket connected.
     [[nodiscard]] bool isLoggedIn() const;
+    /// The state of the connection's socket (SocketState).
+    [[nodiscard]] int socketState() const { return socket_.state(); }
     /// The receiving state of this connection's packets.
     [[nodiscard]] const Deframer& deframer() const { return deframer_; }
 
@@ -128,6 +132,7 @@ private:
     Timer& timer_;
     ServerLinkHost& host_;
     LogSink& log_;
+    GatewayMetrics& metrics_;
     int tag_ = tag::kIdle;
     Deframer deframer_;
     /// Counts the connections ended, so that a chunk whose handling ended its own connection

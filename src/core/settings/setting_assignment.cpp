@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 
+#include "core/monitor/monitor_endpoint.h"
 #include "core/settings/options_check.h"
 #include "core/settings/profile.h"
 #include "core/settings/settings_schema.h"
@@ -51,6 +52,10 @@ public:
         }
         if (sameName(assignment_.section, "Messages")) {
             return statusTable();
+        }
+        // The Monitor keys take an IP address and a port, which no Options field checks.
+        if (sameName(assignment_.section, "Monitor")) {
+            return monitor();
         }
         if (const SettingRow* row = findSettingRow(assignment_.section, assignment_.key)) {
             return byRow(*row);
@@ -131,6 +136,30 @@ private:
                                " characters a setting holds");
         }
         return accept(*text);
+    }
+
+    /// Monitor/Address (an IP address; empty for 127.0.0.1) and Monitor/Port (0 turns the
+    /// monitoring off). Not fields of the Options dialog, so checked here.
+    Checked monitor() {
+        const std::string key = toLowerAscii(assignment_.key);
+        const std::string value = trimBlanks(assignment_.value);
+        if (key == "address") {
+            name_ = "Monitor/Address";
+            if (!value.empty() && !isIpLiteral(value)) {
+                return refuseValue("must be an IP address, such as 127.0.0.1 or ::1");
+            }
+            return accept(value);
+        }
+        if (key != "port") {
+            return unknown();
+        }
+        name_ = "Monitor/Port";
+        const bool digits = !value.empty() && value.size() <= 5 &&
+                            value.find_first_not_of("0123456789") == std::string::npos;
+        if (!digits || std::stoi(value) > 65535) {
+            return refuseValue("must be a port number (0 to 65535, 0 turns monitoring off)");
+        }
+        return accept(std::to_string(std::stoi(value)));
     }
 
     /// Messages/Status<n> (the text of status n) and Messages/Emgc<n> (its high priority flag).

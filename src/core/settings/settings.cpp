@@ -71,15 +71,24 @@ Settings loadSettings(SettingsStore& store, const PasswordKey& key) {
     return s;
 }
 
+void loadMonitorSettings(SettingsStore& store, Settings& settings) {
+    const SettingRow* address = findSettingRow("Monitor", "Address");
+    const SettingRow* port = findSettingRow("Monitor", "Port");
+    address->set(settings,
+                 store.GetSettingStr(address->section, address->key, address->defaultValue));
+    port->set(settings, std::to_string(store.GetSettingInt(port->section, port->key, 0)));
+}
+
 std::vector<SettingEntry> settingsFileEntries(const Settings& settings, const PasswordKey& key,
-                                              bool writeDevice, LogSink& log) {
+                                              const StoredKeyCheck& isStored, LogSink& log) {
     std::vector<SettingEntry> entries;
     const auto add = [&entries](std::string_view section, std::string_view name,
                                 std::string value) {
         entries.push_back({std::string(section), std::string(name), std::move(value)});
     };
     for (const SettingRow* row : settingRowsInSaveOrder()) {
-        if (row->writtenOnceSet && !writeDevice) {
+        // Keys of this port appear in a file only once set there, so older files stay as they were.
+        if (row->writtenOnceSet && row->get(settings) == row->defaultValue && !isStored(*row)) {
             continue;
         }
         if (row->kind == SettingKind::Password) {
@@ -100,11 +109,10 @@ std::vector<SettingEntry> settingsFileEntries(const Settings& settings, const Pa
 }
 
 bool saveSettings(SettingsStore& store, const PasswordKey& key, const Settings& settings) {
-    // The Linux-only Device key appears in a file only once it has been set there.
-    const SettingRow& device = settingRowOf(OptionsField::ComDevice);
-    const bool writeDevice =
-        !device.get(settings).empty() || store.hasKey(device.section, device.key);
-    return store.writeEntries(settingsFileEntries(settings, key, writeDevice, store.log()),
+    const auto isStored = [&store](const SettingRow& row) {
+        return store.hasKey(row.section, row.key);
+    };
+    return store.writeEntries(settingsFileEntries(settings, key, isStored, store.log()),
                               "WriteSetting");
 }
 

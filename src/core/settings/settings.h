@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,9 @@ struct Settings {
     std::int32_t statusTimeout = 0;
     std::array<std::string, kStatusTableSize> statusText;
     std::array<bool, kStatusTableSize> statusHigh{};
+    /// Monitoring (Monitor section): off while the port is 0; an empty address is 127.0.0.1.
+    std::string monitorAddress;
+    std::int32_t monitorPort = 0;
 
     bool operator==(const Settings&) const = default;
 
@@ -62,22 +66,31 @@ class LogSink;
 class SettingsStore;
 class PasswordKey;
 struct SettingEntry;
+struct SettingRow;
 
 /// The settings as the program starts with them: every key of the settings file read with its
 /// default, passwords deciphered. A COM port number that does not fit 16 bits is logged as
 /// "<ERROR> Main (...)" and read as 0.
 Settings loadSettings(SettingsStore& store, const PasswordKey& key);
 
-/// Every key a save writes, in order; see saveSettings. `writeDevice` says whether COM Device is
-/// among them. A password that cannot be stored is logged and left out.
+/// Reads the Monitor keys alone: the window opens its monitoring before it loads the rest.
+void loadMonitorSettings(SettingsStore& store, Settings& settings);
+
+/// Says whether the settings file already holds the key of a row.
+using StoredKeyCheck = std::function<bool(const SettingRow& row)>;
+
+/// Every key a save writes, in order; see saveSettings. A key of this port (COM Device, the
+/// Monitor keys) is among them only when it is set or `isStored` says the file holds it. A
+/// password that cannot be stored is logged and left out.
 std::vector<SettingEntry> settingsFileEntries(const Settings& settings, const PasswordKey& key,
-                                              bool writeDevice, LogSink& log);
+                                              const StoredKeyCheck& isStored, LogSink& log);
 
 /// Writes every setting in the Options dialog's order with one replacement of the file: COM
 /// Port, Debug, Settings, [Device], Server IP Address, TCP Port, Password, Server2 IP Address,
-/// TCP Port, Password, Server SeparateEmail, Status Timeout, COM Version2, then Status<n> and
-/// Emgc<n> for each status number. Status texts are written trimmed. COM Device is written only
-/// when it is set or already present in the file, so files without it stay as they were.
+/// TCP Port, Password, Server SeparateEmail, Status Timeout, COM Version2, Monitor Address and
+/// Port, then Status<n> and Emgc<n> for each status number. Status texts are written
+/// trimmed. COM Device and the Monitor keys are written only when set or already present in the
+/// file, so files without them stay as they were.
 /// Returns false when the file could not be written (the failure is logged).
 bool saveSettings(SettingsStore& store, const PasswordKey& key, const Settings& settings);
 

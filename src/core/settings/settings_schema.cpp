@@ -60,7 +60,7 @@ constexpr void (*setTextAt)(Settings&, std::string_view) =
     [](Settings& s, std::string_view v) { (s.*Member)[I] = std::string(v); };
 
 // In the order --show-settings lists them; saveOrder gives the order a save writes them.
-const std::array<SettingRow, 13> kRows = {{
+const std::array<SettingRow, 15> kRows = {{
     {.section = "COM",
      .key = "Port",
      .kind = SettingKind::Number,
@@ -174,6 +174,24 @@ const std::array<SettingRow, 13> kRows = {{
      .saveOrder = 12,
      .get = getNumber<&Settings::statusTimeout>,
      .set = setNumber<&Settings::statusTimeout>},
+    // The monitoring's address and port: --set checks them (an IP address, a port 0 to 65535,
+    // 0 for off); the Options dialog does not show them.
+    {.section = "Monitor",
+     .key = "Address",
+     .kind = SettingKind::Text,
+     .defaultValue = "",
+     .writtenOnceSet = true,
+     .saveOrder = 14,
+     .get = getText<&Settings::monitorAddress>,
+     .set = setText<&Settings::monitorAddress>},
+    {.section = "Monitor",
+     .key = "Port",
+     .kind = SettingKind::Number,
+     .defaultValue = "0",
+     .writtenOnceSet = true,
+     .saveOrder = 15,
+     .get = getNumber<&Settings::monitorPort>,
+     .set = setNumber<&Settings::monitorPort>},
 }};
 
 /// The rows by their place in the save, checked once: every place from 1 taken exactly once.

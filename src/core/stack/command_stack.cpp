@@ -15,8 +15,14 @@ SlotState slotState(const StackEntry& entry) {
 }
 
 CommandStack::CommandStack(const Settings& settings, const Clock& clock, RadioHost& host,
-                           LogSink& log, SerialPort& port, Timer& timer3)
-    : settings_(settings), clock_(clock), host_(host), log_(log), port_(port), timer3_(timer3) {}
+                           LogSink& log, SerialPort& port, Timer& timer3, GatewayMetrics& metrics)
+    : settings_(settings),
+      clock_(clock),
+      host_(host),
+      log_(log),
+      port_(port),
+      timer3_(timer3),
+      metrics_(metrics) {}
 
 bool CommandStack::isExpired(const StackEntry& entry) const {
     // Whole seconds without sign: a steady clock does not step back, but a stamp from before a
@@ -30,6 +36,7 @@ void CommandStack::expireOldEntries() {
         auto& entry = cmdStack_[static_cast<std::size_t>(i)];
         if (entry.pending && isExpired(entry)) {
             entry.pending = false;
+            metrics_.commandResult(CommandResult::Expired);
             if (lastSentSlot_ == i) {
                 lastSentSlot_ = -1;
             }
@@ -105,6 +112,7 @@ void CommandStack::CheckStack() {
     if (!port_.CommIsOpen()) {
         log_.addText1("<WARNING> Cannot send - COM port closed");
         entry.pending = false;
+        metrics_.commandResult(CommandResult::Refused);
         // One entry is dropped per call; the timer brings the next call for the others, so
         // none is left waiting should the port come back before another command arrives.
         if (lowestSlot(SlotState::Waiting)) {
@@ -181,6 +189,7 @@ void CommandStack::writeCut(const std::string& reason) {
     }
     awaitingResponse_ = true;
     restartTimer3();
+    metrics_.commandResult(CommandResult::WriteFailed);
     log_.addText1("<ERROR> CheckStack (" + reason + ")");
 }
 

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 
+#include "core/monitor/gateway_metrics.h"
 #include "core/ports.h"
 #include "core/settings/settings.h"
 
@@ -69,7 +70,7 @@ class CommandStack : public RadioResponseHandler {
 public:
     /// `settings` is read at each use, so a reconfiguration takes effect at the next command.
     CommandStack(const Settings& settings, const Clock& clock, RadioHost& host, LogSink& log,
-                 SerialPort& port, Timer& timer3);
+                 SerialPort& port, Timer& timer3, GatewayMetrics& metrics = noMetrics());
 
     /// Puts a server payload from `connection` (1 the e-mail server) into the lowest free slot
     /// and runs CheckStack. Returns the slot, or nullopt when the stack is full.
@@ -131,6 +132,7 @@ private:
     LogSink& log_;
     SerialPort& port_;
     Timer& timer3_;
+    GatewayMetrics& metrics_;
 
     std::array<StackEntry, kStackSlots> cmdStack_{};
     bool awaitingResponse_ = false;

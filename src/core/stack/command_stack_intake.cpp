@@ -72,6 +72,7 @@ CommandAddress addressOf(const Bytes& command) {
 }
 
 std::optional<int> CommandStack::queueCommand(int connection, const Bytes& payload) {
+    metrics_.commandReceived();
     auto slot = lowestSlot(SlotState::Free);
     if (!slot) {
         // Entries past their 10 s are dead weight; without this a stack filled with unanswered
@@ -81,6 +82,7 @@ std::optional<int> CommandStack::queueCommand(int connection, const Bytes& paylo
     }
     if (!slot) {
         log_.addText1("<BUFFER> Too many packets in memory");
+        metrics_.commandResult(CommandResult::Refused);
         return std::nullopt;
     }
     auto& entry = cmdStack_[static_cast<std::size_t>(*slot)];

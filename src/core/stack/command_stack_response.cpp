@@ -31,6 +31,7 @@ int CommandStack::responseSlot(const Bytes& frame) {
     if (isExpired(entry)) {
         // Too late to count: the entry is given up and the response names nothing.
         entry.pending = false;
+        metrics_.commandResult(CommandResult::Expired);
         if (lastSentSlot_ == slot) {
             lastSentSlot_ = -1;
         }
@@ -50,6 +51,7 @@ void CommandStack::handleAck(const Bytes& frame, int slot) {
         return;
     }
     log_.addText1("<RX> Radio - ACK");
+    metrics_.commandResult(CommandResult::Ack);
     auto& entry = cmdStack_[static_cast<std::size_t>(slot)];
     if (entry.ackToServer) {
         Bytes report = entry.fleet + "," + entry.unitId + ",ACK";
@@ -71,6 +73,7 @@ void CommandStack::handleNak(const Bytes& frame, int slot) {
         return;
     }
     cmdStack_[static_cast<std::size_t>(slot)].pending = false;
+    metrics_.commandResult(CommandResult::Nak);
     log_.addText1("<RX> Radio - NAK");
 }
 
@@ -85,6 +88,7 @@ void CommandStack::onRadioResponse(const Bytes& frame) {
             handleNak(frame, slot);
             break;
         case '2':
+            metrics_.commandResult(CommandResult::Busy);
             log_.addText1("<RX> Radio - Busy");
             break;
         case '3':

@@ -116,7 +116,16 @@ INSTANTIATE_TEST_SUITE_P(
                      {"Messages", "Status1", std::string(32, 'x')},
                      {"Messages", "Status1", std::string(32, 'x')}},
         AcceptedCase{
-            "EmergencyFlag", {"MESSAGES", "emgc207", "true"}, {"Messages", "Emgc207", "True"}}),
+            "EmergencyFlag", {"MESSAGES", "emgc207", "true"}, {"Messages", "Emgc207", "True"}},
+        AcceptedCase{"MonitorPort", {"monitor", "port", " 9935 "}, {"Monitor", "Port", "9935"}},
+        AcceptedCase{"MonitorOff", {"Monitor", "Port", "0"}, {"Monitor", "Port", "0"}},
+        AcceptedCase{"MonitorAddress",
+                     {"Monitor", "Address", "192.0.2.7"},
+                     {"Monitor", "Address", "192.0.2.7"}},
+        AcceptedCase{
+            "MonitorAddressIpv6", {"Monitor", "Address", "::1"}, {"Monitor", "Address", "::1"}},
+        AcceptedCase{
+            "MonitorAddressDefault", {"Monitor", "Address", ""}, {"Monitor", "Address", ""}}),
     test::ParamName());
 
 struct RefusedCase {
@@ -179,7 +188,14 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"StatusLeadingZero", {"Messages", "Status07", "x"}, "unknown setting"},
         RefusedCase{"StatusSigned", {"Messages", "Emgc+7", "True"}, "unknown setting"},
         RefusedCase{"StatusHuge", {"Messages", "Status99999999999", "x"}, "unknown setting"},
-        RefusedCase{"MessagesOtherKey", {"Messages", "Text1", "x"}, "unknown setting"}),
+        RefusedCase{"MessagesOtherKey", {"Messages", "Text1", "x"}, "unknown setting"},
+        RefusedCase{"MonitorPortTooHigh", {"Monitor", "Port", "65536"}, "must be a port number"},
+        RefusedCase{"MonitorPortText", {"Monitor", "Port", "http"}, "must be a port number"},
+        RefusedCase{"MonitorPortNegative", {"Monitor", "Port", "-1"}, "must be a port number"},
+        RefusedCase{"MonitorAddressName",
+                    {"Monitor", "Address", "gw.example.net"},
+                    "must be an IP address"},
+        RefusedCase{"MonitorOtherKey", {"Monitor", "Path", "/x"}, "unknown setting Monitor/Path"}),
     test::ParamName());
 
 // --- Several values ---

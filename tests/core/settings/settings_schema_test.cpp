@@ -38,8 +38,9 @@ TEST(SettingsSchemaTest, TheSaveWritesEveryRowOnceInItsPlace) {
     EXPECT_EQ(*places.rbegin(), static_cast<int>(settingRows().size()));
 
     test::RecordingLog log;
-    const auto entries =
-        settingsFileEntries(Settings::defaults(), PasswordKey::factoryDefault(), true, log);
+    const auto entries = settingsFileEntries(
+        Settings::defaults(), PasswordKey::factoryDefault(), [](const SettingRow&) { return true; },
+        log);
     ASSERT_GE(entries.size(), settingRowsInSaveOrder().size());
     for (std::size_t i = 0; i < settingRowsInSaveOrder().size(); ++i) {
         const SettingRow& row = *settingRowsInSaveOrder()[i];

@@ -10,6 +10,7 @@
 
 #include "core/settings/password.h"
 #include "core/settings/profile.h"
+#include "core/settings/settings_schema.h"
 #include "core/settings/settings_store.h"
 #include "fakes/counting_file_store.h"
 #include "fakes/param_name.h"
@@ -27,6 +28,7 @@ using test::RecordingLog;
 using test::TempDir;
 using test::writeFile;
 using ::testing::ElementsAre;
+using ::testing::EndsWith;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
@@ -196,7 +198,8 @@ TEST_F(SettingsFileTest, ASaveWritesTheKeysInTheOptionsDialogsOrder) {
         expected.push_back("Messages/Emgc" + std::to_string(n));
     }
     std::vector<std::string> written;
-    for (const SettingEntry& entry : settingsFileEntries(customSettings(), key, false, log)) {
+    const auto inNoFile = [](const SettingRow&) { return false; };
+    for (const SettingEntry& entry : settingsFileEntries(customSettings(), key, inNoFile, log)) {
         written.push_back(entry.section + "/" + entry.key);
     }
     EXPECT_EQ(written, expected);
@@ -210,6 +213,21 @@ TEST_F(SettingsFileTest, ASaveWritesTheKeysInTheOptionsDialogsOrder) {
         "Server2/IP Address", "Server2/TCP Port", "Server2/Password", "Status/Timeout"};
     grouped.insert(grouped.end(), expected.begin() + 12, expected.end());
     EXPECT_EQ(keysInFileOrder(readFile(file)), grouped);
+}
+
+TEST_F(SettingsFileTest, TheMonitorKeysAreWrittenOnlyOnceSet) {
+    ASSERT_TRUE(saveSettings(store, key, customSettings()));
+    EXPECT_THAT(readFile(file), Not(HasSubstr("[Monitor]")));
+
+    Settings monitored = customSettings();
+    monitored.monitorPort = 9935;
+    ASSERT_TRUE(saveSettings(store, key, monitored));
+    EXPECT_THAT(readFile(file), EndsWith("[Monitor]\r\nPort=9935\r\n"));
+    EXPECT_EQ(loadSettings(store, key), monitored);
+    // Turned off again, the key stays in the file with the new value; the address, never set,
+    // stays out.
+    ASSERT_TRUE(saveSettings(store, key, customSettings()));
+    EXPECT_THAT(readFile(file), EndsWith("[Monitor]\r\nPort=0\r\n"));
 }
 
 TEST_F(SettingsFileTest, ASaveWritesTrimmedStatusTextsAndFlagsAsTrueOrFalse) {
@@ -293,16 +311,16 @@ TEST(SettingsListing, ListsEveryKeyInOrderWithoutClearPasswords) {
     Settings s = customSettings();
     s.serverPassword[1].clear();
     const std::vector<std::string> lines = settingsListing(s);
-    ASSERT_EQ(lines.size(), 13U + 420U);
-    const std::vector<std::string> head(lines.begin(), lines.begin() + 15);
-    EXPECT_THAT(
-        head, ElementsAre("COM/Port=4", "COM/Debug=True", "COM/Settings=19200,e,7,1",
-                          "COM/Version2=False", "COM/Device=", "Server/TCP Port=4000",
-                          "Server/IP Address=10.0.0.1", "Server/Password=(set)",
-                          "Server/SeparateEmail=True", "Server2/TCP Port=4001",
-                          "Server2/IP Address=zantor.example", "Server2/Password=(empty)",
-                          "Status/Timeout=120", "Messages/Status1=On Duty", "Messages/Emgc1=True"));
-    EXPECT_EQ(lines[13 + 2 * 207], "Messages/Status224=Emergency");
+    ASSERT_EQ(lines.size(), 15U + 420U);
+    const std::vector<std::string> head(lines.begin(), lines.begin() + 17);
+    EXPECT_THAT(head, ElementsAre("COM/Port=4", "COM/Debug=True", "COM/Settings=19200,e,7,1",
+                                  "COM/Version2=False", "COM/Device=", "Server/TCP Port=4000",
+                                  "Server/IP Address=10.0.0.1", "Server/Password=(set)",
+                                  "Server/SeparateEmail=True", "Server2/TCP Port=4001",
+                                  "Server2/IP Address=zantor.example", "Server2/Password=(empty)",
+                                  "Status/Timeout=120", "Monitor/Address=", "Monitor/Port=0",
+                                  "Messages/Status1=On Duty", "Messages/Emgc1=True"));
+    EXPECT_EQ(lines[15 + 2 * 207], "Messages/Status224=Emergency");
     EXPECT_EQ(lines.back(), "Messages/Emgc226=False");
     for (const std::string& line : lines) {
         EXPECT_THAT(line, Not(HasSubstr("prime pass")));

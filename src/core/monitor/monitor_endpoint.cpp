@@ -1,0 +1,117 @@
+#include "core/monitor/monitor_endpoint.h"
+
+#include <algorithm>
+#include <charconv>
+
+#include "core/text/text.h"
+
+namespace mvs {
+namespace {
+
+std::optional<int> portOf(std::string_view digits) {
+    int port = 0;
+    const auto* end = digits.data() + digits.size();
+    const auto [at, error] = std::from_chars(digits.data(), end, port);
+    if (digits.empty() || digits.size() > 5 || error != std::errc{} || at != end || port < 0 ||
+        port > 65535) {
+        return std::nullopt;
+    }
+    return port;
+}
+
+bool isIpv4(std::string_view text) {
+    int parts = 0;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const auto dot = std::min(text.find('.', start), text.size());
+        const std::string_view part = text.substr(start, dot - start);
+        int value = 0;
+        const auto* end = part.data() + part.size();
+        const auto [at, error] = std::from_chars(part.data(), end, value);
+        if (part.empty() || part.size() > 3 || error != std::errc{} || at != end || value > 255) {
+            return false;
+        }
+        ++parts;
+        start = dot + 1;
+    }
+    return parts == 4;
+}
+
+bool isIpv6(std::string_view text) {
+    const auto colons = std::count(text.begin(), text.end(), ':');
+    return colons >= 2 && colons <= 7 && text.size() <= 45 &&
+           text.find_first_not_of("0123456789abcdefABCDEF:.") == std::string_view::npos;
+}
+
+}  // namespace
+
+bool isIpLiteral(std::string_view text) {
+    return isIpv4(text) || isIpv6(text);
+}
+
+std::optional<MonitorEndpoint> parseMonitorEndpoint(std::string_view text) {
+    std::string_view address;
+    std::string_view port = text;
+    if (text.starts_with('[')) {
+        const auto close = text.find(']');
+        if (close == std::string_view::npos || text.substr(close + 1, 1) != ":") {
+            return std::nullopt;
+        }
+        address = text.substr(1, close - 1);
+        port = text.substr(close + 2);
+        if (!isIpv6(address)) {
+            return std::nullopt;
+        }
+    } else if (const auto colon = text.rfind(':'); colon != std::string_view::npos) {
+        address = text.substr(0, colon);
+        port = text.substr(colon + 1);
+        if (!address.empty() && !isIpv4(address)) {
+            return std::nullopt;  // an IPv6 address needs its brackets
+        }
+    }
+    const auto number = portOf(port);
+    if (!number) {
+        return std::nullopt;
+    }
+    return MonitorEndpoint{
+        address.empty() ? std::string(kDefaultMonitorAddress) : std::string(address), *number};
+}
+
+std::optional<MonitorEndpoint> monitorEndpointOf(const Settings& settings) {
+    if (settings.monitorPort <= 0 || settings.monitorPort > 65535) {
+        return std::nullopt;
+    }
+    const std::string address = trimBlanks(settings.monitorAddress);
+    return MonitorEndpoint{address.empty() ? std::string(kDefaultMonitorAddress) : address,
+                           settings.monitorPort};
+}
+
+std::string endpointText(std::string_view address, int port) {
+    const bool v6 = address.find(':') != std::string_view::npos;
+    return (v6 ? "[" + std::string(address) + "]" : std::string(address)) + ":" +
+           std::to_string(port);
+}
+
+bool hostAllowed(std::string_view hostHeader, std::string_view localAddress) {
+    std::string_view host = hostHeader;
+    if (host.starts_with('[')) {
+        const auto close = host.find(']');
+        if (close == std::string_view::npos) {
+            return false;
+        }
+        const std::string_view rest = host.substr(close + 1);
+        if (!rest.empty() && (!rest.starts_with(':') || !portOf(rest.substr(1)))) {
+            return false;
+        }
+        return toLowerAscii(host.substr(1, close - 1)) == localAddress;
+    }
+    if (const auto colon = host.find(':'); colon != std::string_view::npos) {
+        if (!portOf(host.substr(colon + 1))) {
+            return false;
+        }
+        host = host.substr(0, colon);
+    }
+    return toLowerAscii(host) == "localhost" || (isIpv4(host) && host == localAddress);
+}
+
+}  // namespace mvs
