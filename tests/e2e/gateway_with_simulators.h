@@ -59,7 +59,7 @@ protected:
         ASSERT_TRUE(writeDemoSettings(ini, settings, log));
         gateway = std::make_unique<LineProcess>(
             kBinDir + "/mvsource",
-            QStringList{"--headless", "--settings", QString::fromStdString(ini.string())} +
+            frontArguments + QStringList{"--settings", QString::fromStdString(ini.string())} +
                 gatewayArguments,
             std::move(environment));
     }
@@ -84,6 +84,8 @@ protected:
     }
 
     TempDir dir;
+    /// Which front end: the service's by default; the window with {"--log-stdout"}.
+    QStringList frontArguments{"--headless"};
     /// Given to the gateway after its settings file.
     QStringList gatewayArguments;
     std::unique_ptr<LineProcess> radio;

@@ -34,16 +34,9 @@ protected:
     void startMonitoredWindow() {
         startRadio({"--periodic", "1"});
         startServer({});
-        const auto ini = dir / "mvSource.ini";
-        Settings settings = demoSettings(device, port);
-        settings.serverPassword[0] = kSimulatorPassword;
-        RecordingLog log;
-        ASSERT_TRUE(writeDemoSettings(ini, settings, log));
-        gateway = std::make_unique<LineProcess>(
-            kBinDir + "/mvsource",
-            QStringList{"--settings", QString::fromStdString(ini.string()), "--log-stdout",
-                        "--monitor", "127.0.0.1:0"},
-            EnvironmentChanges{{"QT_QPA_PLATFORM", "offscreen"}});
+        frontArguments = {"--log-stdout"};
+        gatewayArguments = {"--monitor", "127.0.0.1:0"};
+        launchGateway({{"QT_QPA_PLATFORM", "offscreen"}});
         ASSERT_TRUE(gateway->waitForLine(lineContains(" Connected"))) << gateway->allText();
         readMonitorPort();
     }
