@@ -14,6 +14,7 @@
 #include "core/settings/password.h"
 #include "core/settings/profile.h"
 #include "core/settings/settings.h"
+#include "core/settings/settings_schema.h"
 #include "core/settings/settings_store.h"
 #include "fakes/recording_log.h"
 #include "fakes/temp_dir.h"
@@ -129,9 +130,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // before and after, so only those the file holds are written here, which keeps the file
     // (and each run) small.
     const ProfileDocument original = ProfileDocument::load(files, file);
-    const bool writeDevice = !loaded.comDevice.empty() || store.hasKey("COM", "Device");
+    const auto isStored = [&store](const SettingRow& row) {
+        return store.hasKey(row.section, row.key);
+    };
     std::vector<SettingEntry> entries;
-    for (SettingEntry& entry : settingsFileEntries(loaded, key, writeDevice, log)) {
+    for (SettingEntry& entry : settingsFileEntries(loaded, key, isStored, log)) {
         if (entry.section != "Messages" || original.contains(entry.section, entry.key)) {
             entries.push_back(std::move(entry));
         }
