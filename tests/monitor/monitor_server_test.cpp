@@ -11,10 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "core/monitor/monitored_view.h"
-#include "fakes/fake_clock.h"
-#include "fakes/gateway_rig.h"
-#include "fakes/recording_view.h"
+#include "fakes/monitored_rig.h"
 #include "monitor/http_get.h"
 #include "qt/event_loop_wait.h"
 
@@ -28,13 +25,9 @@ using test::waitUntil;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 
-class MonitorServerTest : public ::testing::Test {
+class MonitorServerTest : public ::testing::Test, protected test::MonitoredRig {
 protected:
-    MonitorServerTest() {
-        Settings settings = Settings::defaults();
-        settings.serverPassword[0] = "secret";
-        rig.gateway.replaceSettings(settings);
-        rig.log.addSink(monitor);
+    MonitorServerTest() : MonitoredRig(withPassword("secret")) {
         rig.start();
         std::string error;
         const auto listening = server.listen({"127.0.0.1", 0}, error);
@@ -42,11 +35,6 @@ protected:
         port = static_cast<std::uint16_t>(listening.value_or(0));
     }
 
-    test::FakeClock monitorClock;
-    GatewayMonitor monitor{monitorClock};
-    test::RecordingView view;
-    MonitoredView monitoredView{view, monitor};
-    test::GatewayRig rig{Settings::defaults(), monitoredView, view, PortRecovery::ByInit, monitor};
     MonitorServer server{
         rig.gateway, monitor, monitorClock,
         ClientLimits{2, 1024, std::chrono::milliseconds(3000), std::chrono::milliseconds(3000)}};

@@ -7,12 +7,9 @@
 #include <string>
 
 #include "core/monitor/gateway_monitor.h"
-#include "core/monitor/monitored_view.h"
 #include "core/server/packet.h"
-#include "fakes/fake_clock.h"
-#include "fakes/gateway_rig.h"
+#include "fakes/monitored_rig.h"
 #include "fakes/param_name.h"
-#include "fakes/recording_view.h"
 
 namespace mvs {
 namespace {
@@ -24,20 +21,9 @@ Bytes framed(const Bytes& text) {
     return "\x02" + text + "\x03";
 }
 
-class GatewayMetricsTest : public ::testing::Test {
+class GatewayMetricsTest : public ::testing::Test, protected test::MonitoredRig {
 protected:
-    GatewayMetricsTest() {
-        settings.serverPassword[0] = "secret";
-        rig.gateway.replaceSettings(settings);
-        rig.start();
-    }
-
-    Settings settings = Settings::defaults();
-    test::FakeClock monitorClock;
-    GatewayMonitor monitor{monitorClock};
-    test::RecordingView view;
-    MonitoredView monitoredView{view, monitor};
-    test::GatewayRig rig{Settings::defaults(), monitoredView, view, PortRecovery::ByInit, monitor};
+    GatewayMetricsTest() : MonitoredRig(withPassword("secret")) { rig.start(); }
 };
 
 struct FrameCase {

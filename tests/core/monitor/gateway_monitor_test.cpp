@@ -13,12 +13,10 @@
 
 #include "core/monitor/gateway_status.h"
 #include "core/monitor/metrics_text.h"
-#include "core/monitor/monitored_view.h"
 #include "core/monitor/status_json.h"
 #include "core/monitor/status_page.h"
 #include "fakes/fake_clock.h"
-#include "fakes/gateway_rig.h"
-#include "fakes/recording_view.h"
+#include "fakes/monitored_rig.h"
 
 namespace mvs {
 namespace {
@@ -59,13 +57,9 @@ TEST(GatewayMonitorTest, KeepsTheLastLogLines) {
 }
 
 /// A gateway logged in, with a unit that sent markup in its message.
-class MonitorOutputTest : public ::testing::Test {
+class MonitorOutputTest : public ::testing::Test, protected test::MonitoredRig {
 protected:
-    MonitorOutputTest() {
-        settings.serverPassword[0] = "pass<word>";
-        settings.serverIP[0] = "192.0.2.10";
-        rig.gateway.replaceSettings(settings);
-        rig.log.addSink(monitor);
+    MonitorOutputTest() : MonitoredRig(loggedInSettings()) {
         rig.start();
         rig.logIn(0);
         rig.radioSends(
@@ -77,12 +71,12 @@ protected:
     }
     GatewayStatus status() { return gatewayStatus(rig.gateway, monitor, monitorClock.wallNow()); }
 
-    Settings settings = Settings::defaults();
-    test::FakeClock monitorClock;
-    GatewayMonitor monitor{monitorClock};
-    test::RecordingView view;
-    MonitoredView monitoredView{view, monitor};
-    test::GatewayRig rig{Settings::defaults(), monitoredView, view, PortRecovery::ByInit, monitor};
+    static Settings loggedInSettings() {
+        Settings settings = Settings::defaults();
+        settings.serverPassword[0] = "pass<word>";
+        settings.serverIP[0] = "192.0.2.10";
+        return settings;
+    }
 };
 
 TEST_F(MonitorOutputTest, TheMetricsHaveHelpAndTypeAndNoTextFromTheWire) {
