@@ -72,38 +72,37 @@ std::string metricsText(const GatewayStatus& status) {
                              std::to_string(kVersionRevision)),
         "1");
 
+    const auto linkLabel = [&status](int link) {
+        return label("link", status.links.at(static_cast<std::size_t>(link)).label);
+    };
+    /// One sample per server connection, labelled with its link.
+    const auto perLink = [&](const auto& valueOf) {
+        for (int link = 0; link < kConnectionCount; ++link) {
+            out.sample(linkLabel(link), valueOf(link));
+        }
+    };
     out.family("mvsource_server_logged_in", "gauge",
                "1 while the connection is logged in to its server, else 0.");
-    for (const LinkStatus& link : status.links) {
-        out.sample(label("link", link.label), bit(link.loggedIn));
-    }
+    perLink([&status](int link) {
+        return bit(status.links.at(static_cast<std::size_t>(link)).loggedIn);
+    });
     out.family("mvsource_server_connects_total", "counter", "TCP connections made to the server.");
-    for (int i = 0; i < kConnectionCount; ++i) {
-        out.sample(label("link", status.links.at(static_cast<std::size_t>(i)).label),
-                   monitor.link(i).connects);
-    }
+    perLink([&monitor](int link) { return monitor.link(link).connects; });
     out.family("mvsource_server_login_replies_total", "counter",
                "Replies to the log-in, by reply; other counts any unknown reply.");
-    for (int i = 0; i < kConnectionCount; ++i) {
+    for (int link = 0; link < kConnectionCount; ++link) {
         for (int r = 0; r < kLoginReplyKindCount; ++r) {
-            const auto reply = static_cast<LoginReplyKind>(r);
-            out.sample(label("link", status.links.at(static_cast<std::size_t>(i)).label) + "," +
-                           label("reply", labelOf(reply)),
-                       monitor.link(i).loginReplies.at(static_cast<std::size_t>(r)));
+            out.sample(
+                linkLabel(link) + "," + label("reply", labelOf(static_cast<LoginReplyKind>(r))),
+                monitor.link(link).loginReplies.at(static_cast<std::size_t>(r)));
         }
     }
     out.family("mvsource_source_messages_total", "counter",
                "Source messages handed to the server.");
-    for (int i = 0; i < kConnectionCount; ++i) {
-        out.sample(label("link", status.links.at(static_cast<std::size_t>(i)).label),
-                   monitor.link(i).messagesSent);
-    }
+    perLink([&monitor](int link) { return monitor.link(link).messagesSent; });
     out.family("mvsource_source_messages_dropped_total", "counter",
                "Source messages dropped because the server was not logged in.");
-    for (int i = 0; i < kConnectionCount; ++i) {
-        out.sample(label("link", status.links.at(static_cast<std::size_t>(i)).label),
-                   monitor.link(i).messagesDropped);
-    }
+    perLink([&monitor](int link) { return monitor.link(link).messagesDropped; });
 
     out.family("mvsource_radio_port_open", "gauge", "1 while the radio's COM port is open.");
     out.sample({}, bit(status.portOpen));
