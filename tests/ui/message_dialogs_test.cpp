@@ -101,6 +101,7 @@ struct AnswerCase {
     bool cancelYes;
     Qt::Key key;  ///< Qt::Key_unknown: the close box
     bool answer;
+    bool tabFirst = false;  ///< Tab moves the focus to the other button before the key
 };
 
 std::ostream& operator<<(std::ostream& out, const AnswerCase& c) {
@@ -119,6 +120,11 @@ TEST_P(YesNoAnswerTest, KeysAndTheCloseBoxAnswer) {
     question.show();
     QApplication::setActiveWindow(&question);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&question));
+    if (c.tabFirst) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(),
+                  c.defaultYes ? &question.Command2() : &question.Command1());
+    }
     if (c.key == Qt::Key_unknown) {
         QCloseEvent close;
         QApplication::sendEvent(&question, &close);
@@ -141,7 +147,11 @@ INSTANTIATE_TEST_SUITE_P(
                       AnswerCase{"EnterFollowsDefaultNo", false, false, Qt::Key_Return, false},
                       AnswerCase{"YStillYesWithDefaultNo", false, false, Qt::Key_Y, true},
                       AnswerCase{"EscapeFollowsCancelYes", true, true, Qt::Key_Escape, true},
-                      AnswerCase{"CloseBoxFollowsCancelYes", false, true, Qt::Key_unknown, true}),
+                      AnswerCase{"CloseBoxFollowsCancelYes", false, true, Qt::Key_unknown, true},
+                      // Enter presses the button that has the focus, not the default one.
+                      AnswerCase{"TabToNoThenEnterIsNo", true, false, Qt::Key_Return, false, true},
+                      AnswerCase{"TabToYesThenEnterIsYes", false, false, Qt::Key_Return, true,
+                                 true}),
     test::ParamName());
 
 TEST(YesNoDialog, TheDefaultButtonHasTheFocusAndLowerCaseKeysAnswerToo) {
@@ -157,40 +167,6 @@ TEST(YesNoDialog, TheDefaultButtonHasTheFocusAndLowerCaseKeysAnswerToo) {
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("y"));
     EXPECT_TRUE(question.responseYes);
 }
-
-struct TabEnterCase {
-    const char* name;
-    bool defaultYes;
-    bool answer;  ///< what Enter gives once Tab has moved the focus to the other button
-};
-
-std::ostream& operator<<(std::ostream& out, const TabEnterCase& c) {
-    return out << c.name;
-}
-
-class YesNoTabEnterTest : public ::testing::TestWithParam<TabEnterCase> {};
-
-TEST_P(YesNoTabEnterTest, EnterPressesTheButtonThatHasTheFocus) {
-    const TabEnterCase& c = GetParam();
-    frmYesNo question(nullptr);
-    question.defaultYes = c.defaultYes;
-    question.responseYes = !c.answer;
-    question.updateLayout();
-    question.show();
-    QApplication::setActiveWindow(&question);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&question));
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    ASSERT_EQ(QApplication::focusWidget(),
-              c.defaultYes ? &question.Command2() : &question.Command1());
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    EXPECT_EQ(question.responseYes, c.answer);
-    EXPECT_FALSE(question.isVisible());
-}
-
-INSTANTIATE_TEST_SUITE_P(Buttons, YesNoTabEnterTest,
-                         ::testing::Values(TabEnterCase{"TabToNoThenEnterIsNo", true, false},
-                                           TabEnterCase{"TabToYesThenEnterIsYes", false, true}),
-                         test::ParamName());
 
 TEST(YesNoDialog, AClosedByTheProgramGoesOnWithoutAnAnswer) {
     frmYesNo question(nullptr);
