@@ -1,34 +1,43 @@
 #pragma once
-// The listening socket in front of the monitoring's HTTP server, which bounds what a client may
-// take: a fixed number of connections at once, a request of at most a few kilobytes that must
-// arrive within a few seconds, and an idle connection that is closed after a while.
+// The listening socket of the monitoring and the connections it holds, within ClientLimits: a
+// newcomer is always taken, and when its address holds its share or every slot is taken, the
+// connection that uses its slot least is closed for it (ClientSlots tells which). A slot is
+// free again the moment its connection ends.
 
 #include <QTcpServer>
-#include <chrono>
-#include <cstdint>
+#include <functional>
+#include <memory>
+#include <unordered_map>
+
+#include "core/monitor/client_slots.h"
+#include "monitor_http/client_limits.h"
+#include "monitor_http/http_connection.h"
 
 namespace mvs {
-
-struct ClientLimits {
-    int maxClients = 16;
-    std::int64_t maxRequestBytes = std::int64_t{16} * 1024;
-    std::chrono::milliseconds requestTime{10000};  ///< from a request's first byte to its answer
-    std::chrono::milliseconds idleTime{60000};     ///< between an answer and the next request
-};
 
 class GuardedTcpServer final : public QTcpServer {
     Q_OBJECT
 public:
-    explicit GuardedTcpServer(ClientLimits limits, QObject* parent = nullptr);
+    /// `answer` gives the reply to each request.
+    GuardedTcpServer(ClientLimits limits, HttpConnection::Answerer answer,
+                     QObject* parent = nullptr);
 
-    [[nodiscard]] int clients() const { return clients_; }
+    [[nodiscard]] int clients() const { return slots_.count(); }
 
 protected:
     void incomingConnection(qintptr descriptor) override;
 
 private:
+    void heard(ClientSlots::Id id, HttpConnection::Event event);
+    /// Lets each connection read what it has, so that one its client closed frees its slot.
+    void pollAll();
+
     ClientLimits limits_;
-    int clients_ = 0;
+    HttpConnection::Answerer answer_;
+    HttpConnection::Listener listener_;
+    ClientSlots slots_;
+    ClientSlots::Id nextId_ = 1;
+    std::unordered_map<ClientSlots::Id, std::unique_ptr<HttpConnection>> connections_;
 };
 
 }  // namespace mvs

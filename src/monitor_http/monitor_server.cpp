@@ -1,12 +1,7 @@
 #include "monitor_http/monitor_server.h"
 
+#include <QCryptographicHash>
 #include <QHostAddress>
-#include <QHttpServerRequest>
-#include <QHttpServerResponder>
-#include <QTcpSocket>
-#include <QUrl>
-#include <memory>
-#include <string>
 #include <string_view>
 
 #include "core/monitor/gateway_status.h"
@@ -17,42 +12,7 @@
 namespace mvs {
 namespace {
 
-using Status = QHttpServerResponder::StatusCode;
-
-struct Reply {
-    Status status = Status::Ok;
-    std::string_view contentType = "text/plain; charset=utf-8";
-    std::string body;
-};
-
-QByteArray bytesOf(std::string_view text) {
-    return {text.data(), static_cast<qsizetype>(text.size())};
-}
-
-void send(QHttpServerResponder responder, const Reply& reply, bool withBody,
-          const QByteArray& allow = {}) {
-    const QByteArray body = bytesOf(reply.body);
-    responder.writeStatusLine(reply.status);
-    responder.writeHeader("Content-Type", bytesOf(reply.contentType));
-    responder.writeHeader("Cache-Control", "no-store");
-    responder.writeHeader("X-Content-Type-Options", "nosniff");
-    if (reply.contentType == kPageContentType) {
-        responder.writeHeader("Content-Security-Policy", bytesOf(kPageSecurityPolicy));
-    }
-    if (!allow.isEmpty()) {
-        responder.writeHeader("Allow", allow);
-    }
-    responder.writeHeader("Content-Length", QByteArray::number(body.size()));
-    // A HEAD request is told the length of what a GET would get, without the body.
-    responder.writeBody(withBody ? body : QByteArray());
-}
-
-/// A client that says it is done with the connection has it closed once the answer is out.
-void closeIfAsked(const QHttpServerRequest& request, QTcpSocket* socket) {
-    if (request.value("Connection").toLower().contains("close")) {
-        socket->disconnectFromHost();
-    }
-}
+constexpr std::string_view kPlainText = "text/plain; charset=utf-8";
 
 /// The IP address the client reached, as the Host check compares it: an IPv4 client of a
 /// dual-stack socket reached the IPv4 address, not its IPv6 mapping.
@@ -63,11 +23,27 @@ std::string localAddressOf(const QTcpSocket& socket) {
     return (isIpv4 ? QHostAddress(ipv4) : local).toString().toLower().toStdString();
 }
 
+/// The CSP source that allows exactly this inline text: 'sha256-' and its hash in Base64.
+std::string hashSource(std::string_view text) {
+    const QByteArray hash = QCryptographicHash::hash(
+        QByteArray(text.data(), static_cast<qsizetype>(text.size())), QCryptographicHash::Sha256);
+    return "'sha256-" + hash.toBase64().toStdString() + "'";
+}
+
 }  // namespace
 
 MonitorServer::MonitorServer(const Gateway& gateway, const GatewayMonitor& monitor,
                              const Clock& clock, ClientLimits limits)
-    : gateway_(gateway), monitor_(monitor), clock_(clock), limits_(limits) {}
+    : gateway_(gateway),
+      monitor_(monitor),
+      clock_(clock),
+      limits_(limits),
+      // The page's one script and one style, and nothing else: an injected handler or
+      // element would not match the hashes.
+      pagePolicy_("default-src 'none'; style-src " + hashSource(statusPageStyle()) +
+                  "; script-src " + hashSource(statusPageScript()) +
+                  "; connect-src 'self'; base-uri 'none'; form-action 'none'; "
+                  "frame-ancestors 'none'") {}
 
 std::optional<int> MonitorServer::listen(const MonitorEndpoint& endpoint, std::string& error) {
     const QHostAddress address(QString::fromStdString(endpoint.address));
@@ -75,57 +51,43 @@ std::optional<int> MonitorServer::listen(const MonitorEndpoint& endpoint, std::s
         error = "not an IP address: " + endpoint.address;
         return std::nullopt;
     }
-    auto server = std::make_unique<GuardedTcpServer>(limits_, this);
+    auto server = std::make_unique<GuardedTcpServer>(
+        limits_,
+        [this](const HttpRequest& request, const QTcpSocket& socket) {
+            return answer(request, socket);
+        },
+        this);
     if (!server->listen(address, static_cast<quint16>(endpoint.port))) {
         error = server->errorString().toStdString();
         return std::nullopt;
     }
-    const int port = server->serverPort();
-    bind(server.release());  // now a child of this server
-    return port;
+    server_ = std::move(server);
+    return server_->serverPort();
 }
 
-bool MonitorServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) {
-    const auto method = request.method();
-    const bool head = method == QHttpServerRequest::Method::Head;
-    if (!hostAllowed(request.value("Host").toStdString(), localAddressOf(*socket))) {
-        send(makeResponder(request, socket),
-             {Status::Forbidden, "text/plain; charset=utf-8",
-              "Address the gateway by its IP address or as localhost.\n"},
-             !head);
-        closeIfAsked(request, socket);
-        return true;
+HttpReply MonitorServer::answer(const HttpRequest& request, const QTcpSocket& socket) const {
+    if (!hostAllowed(request.host, localAddressOf(socket))) {
+        return {403, kPlainText, "Address the gateway by its IP address or as localhost.\n", {}};
     }
-    if (method != QHttpServerRequest::Method::Get && !head) {
-        send(makeResponder(request, socket),
-             {Status::MethodNotAllowed, "text/plain; charset=utf-8", "Only GET and HEAD.\n"}, true,
-             "GET, HEAD");
-        return true;
+    if (request.method != "GET" && request.method != "HEAD") {
+        return {405, kPlainText, "Only GET and HEAD.\n", {{"Allow", "GET, HEAD"}}};
     }
-    const QString path = request.url().path();
+    const std::string& path = request.path;
     const GatewayStatus status = gatewayStatus(gateway_, monitor_, clock_.wallNow());
-    Reply reply;
-    if (path == QLatin1String("/")) {
-        reply = {Status::Ok, kPageContentType, statusPage(status)};
-    } else if (path == QLatin1String("/metrics")) {
-        reply = {Status::Ok, kMetricsContentType, metricsText(status)};
-    } else if (path == QLatin1String("/status.json")) {
-        reply = {Status::Ok, "application/json", statusJson(status)};
-    } else if (path == QLatin1String("/healthz")) {
-        const Health health = healthOf(status);
-        reply = {health.healthy ? Status::Ok : Status::ServiceUnavailable,
-                 "text/plain; charset=utf-8", health.reason + "\n"};
-    } else {
-        reply = {Status::NotFound, "text/plain; charset=utf-8", "Not found.\n"};
+    if (path == "/") {
+        return {200, kPageContentType, statusPage(status), {{"Content-Security-Policy", pagePolicy_}}};
     }
-    send(makeResponder(request, socket), reply, !head);
-    closeIfAsked(request, socket);
-    return true;
-}
-
-void MonitorServer::missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) {
-    send(makeResponder(request, socket),
-         {Status::NotFound, "text/plain; charset=utf-8", "Not found.\n"}, true);
+    if (path == "/metrics") {
+        return {200, kMetricsContentType, metricsText(status), {}};
+    }
+    if (path == "/status.json") {
+        return {200, "application/json", statusJson(status), {}};
+    }
+    if (path == "/healthz") {
+        const Health health = healthOf(status);
+        return {health.healthy ? 200 : 503, kPlainText, health.reason + "\n", {}};
+    }
+    return {404, kPlainText, "Not found.\n", {}};
 }
 
 }  // namespace mvs

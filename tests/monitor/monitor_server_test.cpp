@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "fakes/monitored_rig.h"
 #include "monitor/http_get.h"
+#include "monitor/served_monitor.h"
 #include "qt/event_loop_wait.h"
 
 namespace mvs {
@@ -25,20 +25,14 @@ using test::waitUntil;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 
-class MonitorServerTest : public ::testing::Test, protected test::MonitoredRig {
+class MonitorServerTest : public test::ServedMonitor {
 protected:
-    MonitorServerTest() : MonitoredRig(withPassword("secret")) {
-        rig.start();
-        std::string error;
-        const auto listening = server.listen({"127.0.0.1", 0}, error);
-        EXPECT_TRUE(listening.has_value()) << error;
-        port = static_cast<std::uint16_t>(listening.value_or(0));
-    }
-
-    MonitorServer server{
-        rig.gateway, monitor, monitorClock,
-        ClientLimits{2, 1024, std::chrono::milliseconds(3000), std::chrono::milliseconds(3000)}};
-    std::uint16_t port = 0;
+    MonitorServerTest()
+        : ServedMonitor({.maxClients = 2,
+                         .maxClientsPerPeer = 2,
+                         .maxRequestBytes = 1024,
+                         .headerTime = std::chrono::milliseconds(3000),
+                         .idleTime = std::chrono::milliseconds(3000)}) {}
 };
 
 TEST_F(MonitorServerTest, ServesEachPathWithItsType) {
@@ -117,31 +111,31 @@ TEST_F(MonitorServerTest, OnlyGetAndHeadAreAnswered) {
     EXPECT_EQ(headerValue(*head, "Content-Length"), std::to_string(get->body.size()));
 }
 
-TEST_F(MonitorServerTest, AnOversizedRequestIsCutOffUnanswered) {
+TEST_F(MonitorServerTest, AnOversizedRequestIsRefusedAndItsConnectionClosed) {
     const QByteArray big =
         "GET /metrics HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Fill: " + QByteArray(4096, 'x') + "\r\n\r\n";
     const auto answer = exchange(port, big);
-    EXPECT_FALSE(answer.has_value());
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_EQ(answer->status, 431);
+    EXPECT_TRUE(answer->closed);
     // The server goes on serving others.
     const auto next = httpGet(port, "/metrics");
     ASSERT_TRUE(next.has_value());
     EXPECT_EQ(next->status, 200);
 }
 
-TEST_F(MonitorServerTest, ClientsBeyondTheBoundAreClosedAtOnce) {
+TEST_F(MonitorServerTest, ANewcomerBeyondTheBoundTakesTheSlotOfTheLongestSilent) {
     std::vector<std::unique_ptr<QTcpSocket>> held;
     for (int i = 0; i < 2; ++i) {
-        held.push_back(std::make_unique<QTcpSocket>());
-        held.back()->connectToHost("127.0.0.1", port);
-        ASSERT_TRUE(waitUntil([&] { return held.back()->state() == QTcpSocket::ConnectedState; }));
+        held.push_back(test::connectFrom(port));
+        ASSERT_NE(held.back(), nullptr);
     }
     // The server takes waiting connections in the order they came: the held ones first.
-    EXPECT_FALSE(httpGet(port, "/metrics").has_value());
-    held.clear();
-    EXPECT_TRUE(waitUntil([&] {
-        const auto answer = httpGet(port, "/metrics");
-        return answer && answer->status == 200;
-    }));
+    const auto answer = httpGet(port, "/metrics");
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_EQ(answer->status, 200);
+    EXPECT_TRUE(test::closedByServer(*held.front()));
+    EXPECT_EQ(held.back()->state(), QTcpSocket::ConnectedState);
 }
 
 TEST_F(MonitorServerTest, ASilentClientIsClosedAfterItsTime) {

@@ -10,6 +10,15 @@ std::size_t indexOf(Enum value) {
 
 }  // namespace
 
+std::string cutForMonitor(std::string_view text, std::size_t limit) {
+    if (text.size() <= limit) {
+        return std::string(text);
+    }
+    std::string cut(text.substr(0, limit == 0 ? 0 : limit - 1));
+    cut += kMonitorCutMark;
+    return cut;
+}
+
 GatewayMonitor::GatewayMonitor(const Clock& clock) : clock_(clock), lastFrame_(clock.wallNow()) {}
 
 void GatewayMonitor::frameParsed(RadioFrameKind kind) {
@@ -46,8 +55,11 @@ void GatewayMonitor::messageDropped(int link) {
 }
 
 void GatewayMonitor::unitHeard(const UnitReport& report) {
-    UnitState state{report.id, report.kind, report.status, report.statusText, clock_.wallNow()};
-    if (const auto found = unitIndex_.find(report.id); found != unitIndex_.end()) {
+    // A unit is known by its id as shown: ids that differ only past the cut are one unit here.
+    const std::string id = cutForMonitor(report.id, kMonitorUnitIdBytes);
+    UnitState state{id, report.kind, report.status,
+                    cutForMonitor(report.statusText, kMonitorStatusTextBytes), clock_.wallNow()};
+    if (const auto found = unitIndex_.find(id); found != unitIndex_.end()) {
         // A unit keeps its last status while it reports other things.
         if (!state.status) {
             state.status = found->second->status;
@@ -63,18 +75,18 @@ void GatewayMonitor::unitHeard(const UnitReport& report) {
         }
     }
     units_.push_front(std::move(state));
-    unitIndex_.emplace(report.id, units_.begin());
+    unitIndex_.emplace(id, units_.begin());
 }
 
 void GatewayMonitor::logLine(const std::string& line) {
     if (log_.size() >= kMonitorLogLines) {
         log_.pop_front();
     }
-    log_.push_back(line);
+    log_.push_back(cutForMonitor(line, kMonitorLogLineBytes));
 }
 
 void GatewayMonitor::setPanelText(Panel panel, const std::string& text) {
-    panels_.at(indexOf(panel)).text = text;
+    panels_.at(indexOf(panel)).text = cutForMonitor(text, kMonitorPanelTextBytes);
 }
 
 void GatewayMonitor::setPanelVisible(Panel panel, bool visible) {

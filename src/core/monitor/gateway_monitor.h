@@ -1,7 +1,8 @@
 #pragma once
 // What the monitoring page and the metrics read: counters the engine feeds through
 // GatewayMetrics, the last log lines, the status bar's panels and the units heard lately. Every
-// part is bounded: 200 log lines and the 1000 units heard most recently.
+// part is bounded: 200 log lines and the 1000 units heard most recently, and each text in them
+// is cut to a stated length, so that no answer built from them can grow past a known size.
 
 #include <array>
 #include <cstddef>
@@ -10,6 +11,7 @@
 #include <list>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -23,6 +25,22 @@ namespace mvs {
 inline constexpr std::size_t kMonitorLogLines = 200;
 inline constexpr std::size_t kMonitorMaxUnits = 1000;
 inline constexpr int kPanelCount = 4;
+
+/// The longest texts kept, in bytes. Radio frames carry up to 4 KiB and a page shows hundreds
+/// of these texts, each of which may grow sixfold when escaped; a longer text is cut and ends
+/// in kMonitorCutMark.
+inline constexpr std::size_t kMonitorUnitIdBytes = 48;
+inline constexpr std::size_t kMonitorStatusTextBytes = 80;
+inline constexpr std::size_t kMonitorLogLineBytes = 256;
+inline constexpr std::size_t kMonitorPanelTextBytes = 128;
+/// The most any answer built from the monitor takes, with every table full and every text at its
+/// length and made of the characters that grow most when escaped (about 1.2 MB).
+inline constexpr std::size_t kMonitorMaxAnswerBytes = std::size_t{1280} * 1024;
+/// The ellipsis of the single-byte code page: shown as "…".
+inline constexpr char kMonitorCutMark = '\x85';
+
+/// `text` whole when it fits in `limit` bytes, else its first `limit - 1` bytes and the mark.
+std::string cutForMonitor(std::string_view text, std::size_t limit);
 
 /// Counters of one server connection.
 struct LinkCounters {

@@ -99,6 +99,14 @@ std::string statusCell(const UnitState& unit) {
 
 }  // namespace
 
+std::string_view statusPageScript() {
+    return kScript;
+}
+
+std::string_view statusPageStyle() {
+    return kStyle;
+}
+
 std::string statusPage(const GatewayStatus& status) {
     const GatewayMonitor& monitor = status.monitor;
     const Health health = healthOf(status);

@@ -12,11 +12,11 @@
 namespace mvs {
 
 inline constexpr std::string_view kPageContentType = "text/html; charset=utf-8";
-/// Only the page's own inline style and script, and requests back to the gateway.
-inline constexpr std::string_view kPageSecurityPolicy =
-    "default-src 'none'; style-src 'unsafe-inline'; script-src 'unsafe-inline'; "
-    "connect-src 'self'; base-uri 'none'; form-action 'none'; frame-ancestors 'none'";
-
 std::string statusPage(const GatewayStatus& status);
+
+/// The page's one inline script and one inline style, exactly as the page holds them, so that
+/// the server can allow these two by their hashes and nothing else.
+std::string_view statusPageScript();
+std::string_view statusPageStyle();
 
 }  // namespace mvs

@@ -56,6 +56,50 @@ TEST(GatewayMonitorTest, KeepsTheLastLogLines) {
     EXPECT_EQ(monitor.logTail().back(), "line " + std::to_string(kMonitorLogLines + 2));
 }
 
+TEST(GatewayMonitorTest, CutsEveryTextItKeepsToItsLengthWithAVisibleMark) {
+    test::FakeClock clock;
+    GatewayMonitor monitor(clock);
+    const std::string longText(5000, 'a');
+    monitor.unitHeard({longText, RadioFrameKind::Status, 7, longText});
+    monitor.logLine(longText);
+    monitor.setPanelText(Panel::Net, longText);
+    const auto cutTo = [](std::size_t length) {
+        return std::string(length - 1, 'a') + kMonitorCutMark;
+    };
+    EXPECT_EQ(monitor.units().front().id, cutTo(kMonitorUnitIdBytes));
+    EXPECT_EQ(monitor.units().front().statusText, cutTo(kMonitorStatusTextBytes));
+    EXPECT_EQ(monitor.logTail().back(), cutTo(kMonitorLogLineBytes));
+    EXPECT_EQ(monitor.panel(Panel::Net).text, cutTo(kMonitorPanelTextBytes));
+    // A text that fits is kept whole.
+    const std::string fits(kMonitorLogLineBytes, 'b');
+    monitor.logLine(fits);
+    EXPECT_EQ(monitor.logTail().back(), fits);
+}
+
+TEST(GatewayMonitorTest, NoAnswerPassesItsBoundWhateverTheTexts) {
+    // The characters that grow most when escaped, for JSON and for HTML.
+    for (const char worst : {'<', '"', '\x01'}) {
+        test::MonitoredRig monitored(Settings::defaults());
+        GatewayMonitor& monitor = monitored.monitor;
+        const std::string text(4096, worst);
+        for (std::size_t i = 0; i < kMonitorMaxUnits; ++i) {
+            monitor.unitHeard(
+                {std::to_string(i) + text, RadioFrameKind::Settings, -2147483647, text});
+        }
+        for (std::size_t i = 0; i < kMonitorLogLines; ++i) {
+            monitor.logLine(text);
+        }
+        for (int panel = 0; panel < kPanelCount; ++panel) {
+            monitor.setPanelText(static_cast<Panel>(panel), text);
+        }
+        const GatewayStatus status =
+            gatewayStatus(monitored.rig.gateway, monitor, monitored.monitorClock.wallNow());
+        EXPECT_LE(statusJson(status).size(), kMonitorMaxAnswerBytes) << int{worst};
+        EXPECT_LE(statusPage(status).size(), kMonitorMaxAnswerBytes) << int{worst};
+        EXPECT_LE(metricsText(status).size(), kMonitorMaxAnswerBytes) << int{worst};
+    }
+}
+
 /// A gateway logged in, with a unit that sent markup in its message.
 class MonitorOutputTest : public ::testing::Test, protected test::MonitoredRig {
 protected:
