@@ -22,6 +22,9 @@ std::size_t headEnd(const std::string& buffer, std::size_t from) {
     return std::string::npos;
 }
 
+/// How long a client that is being closed must be quiet before the close.
+constexpr std::chrono::milliseconds kLingerTime{250};
+
 }  // namespace
 
 HttpConnection::HttpConnection(ClientSlots::Id id, std::unique_ptr<QTcpSocket> socket,
@@ -32,6 +35,8 @@ HttpConnection::HttpConnection(ClientSlots::Id id, std::unique_ptr<QTcpSocket> s
     socket_->setReadBufferSize(limits_.maxRequestBytes);
     deadline_.setSingleShot(true);
     connect(&deadline_, &QTimer::timeout, this, [this] { drop(); });
+    linger_.setSingleShot(true);
+    connect(&linger_, &QTimer::timeout, this, [this] { socket_->disconnectFromHost(); });
     connect(socket_.get(), &QTcpSocket::readyRead, this, [this] { pump(); });
     connect(socket_.get(), &QTcpSocket::bytesWritten, this, [this] { pump(); });
     connect(socket_.get(), &QTcpSocket::disconnected, this, [this] { finished(); });
@@ -64,6 +69,12 @@ std::string HttpConnection::peer() const {
 }
 
 void HttpConnection::pump() {
+    if (closing_ && lingering_) {
+        // What comes after the last answer is dropped until the client stops sending.
+        socket_->readAll();
+        linger_.start(kLingerTime);
+        return;
+    }
     while (!closing_ && !done_ && socket_->bytesToWrite() == 0) {
         const auto room = limits_.maxRequestBytes - static_cast<std::int64_t>(buffer_.size());
         const QByteArray arrived = socket_->read(std::max<std::int64_t>(room, 0));
@@ -109,7 +120,16 @@ void HttpConnection::respond(const HttpReply& reply, bool withBody, bool close) 
     tell_(id_, Event::Busy);
     if (close) {
         closing_ = true;
-        socket_->disconnectFromHost();
+        // Closing with unread bytes would reset the connection, and a reset can take the
+        // answer with it before the client reads it: those bytes are read and dropped first.
+        lingering_ = !buffer_.empty() || socket_->bytesAvailable() > 0;
+        buffer_.clear();
+        if (lingering_) {
+            socket_->readAll();
+            linger_.start(kLingerTime);
+        } else {
+            socket_->disconnectFromHost();
+        }
     }
     if (!done_ && socket_->bytesToWrite() > 0) {
         arm(limits_.answerTime);
@@ -128,6 +148,7 @@ void HttpConnection::finished() {
     }
     done_ = true;
     deadline_.stop();
+    linger_.stop();
     tell_(id_, Event::Closed);
 }
 

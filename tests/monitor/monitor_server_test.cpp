@@ -114,10 +114,13 @@ TEST_F(MonitorServerTest, OnlyGetAndHeadAreAnswered) {
 TEST_F(MonitorServerTest, AnOversizedRequestIsRefusedAndItsConnectionClosed) {
     const QByteArray big =
         "GET /metrics HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Fill: " + QByteArray(4096, 'x') + "\r\n\r\n";
-    const auto answer = exchange(port, big);
-    ASSERT_TRUE(answer.has_value());
-    EXPECT_EQ(answer->status, 431);
-    EXPECT_TRUE(answer->closed);
+    const auto client = test::connectFrom(port);
+    ASSERT_NE(client, nullptr);
+    client->write(big);
+    const auto answers = test::readAnswers(*client, 1);
+    ASSERT_EQ(answers.size(), 1U);
+    EXPECT_EQ(answers.front().status, 431);
+    EXPECT_TRUE(test::closedByServer(*client));
     // The server goes on serving others.
     const auto next = httpGet(port, "/metrics");
     ASSERT_TRUE(next.has_value());
