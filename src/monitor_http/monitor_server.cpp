@@ -75,7 +75,8 @@ HttpReply MonitorServer::answer(const HttpRequest& request, const QTcpSocket& so
     const std::string& path = request.path;
     const GatewayStatus status = gatewayStatus(gateway_, monitor_, clock_.wallNow());
     if (path == "/") {
-        return {200, kPageContentType, statusPage(status), {{"Content-Security-Policy", pagePolicy_}}};
+        return {
+            200, kPageContentType, statusPage(status), {{"Content-Security-Policy", pagePolicy_}}};
     }
     if (path == "/metrics") {
         return {200, kMetricsContentType, metricsText(status), {}};

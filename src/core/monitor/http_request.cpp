@@ -24,8 +24,9 @@ bool hasControlOrSpace(std::string_view text) {
 
 std::string lowered(std::string_view text) {
     std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
+    std::transform(out.begin(), out.end(), out.begin(), [](char c) {
+        return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    });
     return out;
 }
 
@@ -96,10 +97,11 @@ bool readField(std::string_view line, HttpRequest& request) {
         request.hasHost = true;
         request.host = value;
     } else if (name == "connection") {
-        request.wantsClose = request.wantsClose || lowered(value).find("close") != std::string::npos;
+        request.wantsClose =
+            request.wantsClose || lowered(value).find("close") != std::string::npos;
     } else if (name == "content-length") {
-        if (value.empty() || !std::all_of(value.begin(), value.end(),
-                                          [](char c) { return c >= '0' && c <= '9'; })) {
+        if (value.empty() ||
+            !std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; })) {
             return false;
         }
         request.hasBody = request.hasBody || value.find_first_not_of('0') != std::string_view::npos;
