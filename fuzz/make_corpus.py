@@ -332,6 +332,25 @@ def profile_seeds():
         write("profile_fuzz", name, script.bytes())
 
 
+def http_request_seeds():
+    seeds = {
+        "scrape": b"GET /metrics HTTP/1.1\r\nHost: 127.0.0.1:9935\r\nAccept: */*\r\n\r\n",
+        "pipelined": b"GET / HTTP/1.1\r\nHost: localhost\r\n\r\nHEAD /healthz HTTP/1.1\r\n"
+        b"Host: localhost\r\n\r\n",
+        "http10_close": b"GET /status.json HTTP/1.0\r\nConnection: close\r\n\r\n",
+        "bare_lf_and_query": b"\r\nGET /?x=1#y HTTP/1.1\nHost: localhost\n\n",
+        "body": b"POST / HTTP/1.1\r\nHost: a\r\nContent-Length: 3\r\n\r\nabc",
+        "chunked": b"GET / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n",
+        "two_hosts": b"GET / HTTP/1.1\r\nHost: a\r\nHost: b\r\n\r\n",
+        "folded": b"GET / HTTP/1.1\r\nHost: a\r\n b\r\n\r\n",
+        "upgrade": b"GET / HTTP/1.1\r\nHost: a\r\nUpgrade: websocket\r\n"
+        b"Connection: Upgrade\r\n\r\n",
+        "unfinished": b"GET /metrics HTTP/1.1\r\nHo",
+    }
+    for name, data in seeds.items():
+        write("http_request_fuzz", name, data)
+
+
 def main():
     if CORPUS.exists():
         shutil.rmtree(CORPUS)
@@ -341,6 +360,7 @@ def main():
     settings_seeds()
     password_seeds()
     profile_seeds()
+    http_request_seeds()
     for folder in sorted(CORPUS.iterdir()):
         print(f"{folder.name}: {len(list(folder.iterdir()))} seeds")
 

@@ -83,10 +83,22 @@ bool readRequestLine(std::string_view line, HttpRequest& request) {
     return true;
 }
 
+/// A field value may hold visible characters, blanks and bytes above 127, never a control such as
+/// a bare CR, which readers disagree about (one ends the line there, another does not).
+bool isFieldValue(std::string_view value) {
+    return std::none_of(value.begin(), value.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return (byte < 0x20 && c != '\t') || byte == 0x7f;
+    });
+}
+
 bool readField(std::string_view line, HttpRequest& request) {
     const auto colon = line.find(':');
     if (colon == std::string_view::npos || !isToken(line.substr(0, colon))) {
         return false;  // also a folded line, which starts with white space
+    }
+    if (!isFieldValue(line.substr(colon + 1))) {
+        return false;
     }
     const std::string name = lowered(line.substr(0, colon));
     const std::string_view value = trimmed(line.substr(colon + 1));
