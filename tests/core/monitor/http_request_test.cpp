@@ -56,7 +56,7 @@ TEST(HttpRequestTest, TellsEachHeadsStateAndWhatItCarries) {
         {"GET / HTTP/1.1\r\nNoColon\r\n\r\n", HeadState::Malformed},
         {"GET / HTTP/1.1\r\nHost: a\rb\r\n\r\n", HeadState::Malformed},
         {"GET / HTTP/1.1\r\nX: a\x7f\r\n\r\n", HeadState::Malformed},
-        {"GET / HTTP/1.1\r\nX: a\tb \xe9\r\n\r\n", HeadState::Complete},
+        {"GET / HTTP/1.1\r\nHost: a\r\nX: a\tb \xe9\r\n\r\n", HeadState::Complete},
     };
     for (const Case& item : table) {
         const ParsedHead head = parseRequestHead(item.text);
