@@ -13,10 +13,12 @@
 #include <QDialog>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/ports.h"
 #include "core/settings/options_check.h"
+#include "core/settings/options_layout.h"
 #include "core/settings/password.h"
 #include "core/settings/settings.h"
 #include "serial/serial_devices.h"
@@ -24,12 +26,11 @@
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
-class QPushButton;
 
 namespace mvs {
 
-class SelectAllLineEdit;
 class SettingsStore;
+struct SettingRow;
 class StatusEditor;
 class TwipScale;
 
@@ -72,16 +73,23 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void buildComGroup(const TwipScale& scale);
-    void buildServerGroup(const TwipScale& scale);
-    void buildEmailGroup(const TwipScale& scale);
-    void buildTimeoutGroup(const TwipScale& scale);
+    /// The widget that edits one settings row.
+    struct Field {
+        const SettingRow* row = nullptr;
+        QLineEdit* text = nullptr;     ///< a text field, or the device list's text
+        QCheckBox* check = nullptr;    ///< a check box
+        QComboBox* devices = nullptr;  ///< the device list
+    };
+
+    void buildGroup(const OptionsGroupLayout& group, const TwipScale& scale);
+    void addField(QWidget* group, const SettingRow& row, const TwipScale& scale);
     void buildButtons(const TwipScale& scale);
     void loadFields();
     void showDefaultDevice();
+    [[nodiscard]] const Field* fieldOf(const SettingRow* row) const;
+    [[nodiscard]] const Field* fieldOf(std::string_view section, std::string_view key) const;
 
     [[nodiscard]] OptionsFields fields() const;
-    [[nodiscard]] QLineEdit* lineEditOf(OptionsField field) const;
     void refuse(const OptionsRejection& rejection);
     void info(const std::string& message);
     void save(const OptionsFields& accepted);
@@ -93,25 +101,11 @@ private:
     Form2Services services_;
     bool settingsOK_ = false;
     bool savedToFile_ = false;
-    bool centred_ = false;
+    bool shownOnce_ = false;
 
-    SelectAllLineEdit* Text16_ = nullptr;  // COM port
-    QComboBox* Combo1_ = nullptr;          // serial device
-    SelectAllLineEdit* Text1_ = nullptr;   // COM settings
-    QCheckBox* Check4_ = nullptr;          // debug
-    QCheckBox* Check2_ = nullptr;          // protocol version 2
-    SelectAllLineEdit* Text2_ = nullptr;   // primary address
-    SelectAllLineEdit* Text7_ = nullptr;   // primary port
-    SelectAllLineEdit* Text3_ = nullptr;   // primary password
-    QCheckBox* Check3_ = nullptr;          // separate e-mail server
-    SelectAllLineEdit* Text8_ = nullptr;   // e-mail address
-    SelectAllLineEdit* Text9_ = nullptr;   // e-mail port
-    SelectAllLineEdit* Text6_ = nullptr;   // e-mail password
+    /// Every edited row's widget, in the order the Tab key visits them.
+    std::vector<Field> fields_;
     StatusEditor* statusEditor_ = nullptr;
-    SelectAllLineEdit* Text5_ = nullptr;  // status timeout
-    QPushButton* Command3_ = nullptr;     // Defaults
-    QPushButton* Command1_ = nullptr;     // OK
-    QPushButton* Command2_ = nullptr;     // Cancel
 };
 
 }  // namespace mvs

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QScrollBar>
+#include <algorithm>
 
 #include "core/text/text.h"
 #include "ui/options_dialog_controls.h"
@@ -21,7 +22,7 @@ std::size_t index(int statusNumber) {
 }  // namespace
 
 StatusEditor::StatusEditor(const Settings& running, const TwipScale& scale, QWidget* parent)
-    : QGroupBox(QStringLiteral("Status Messages"), parent) {
+    : QGroupBox(parent) {
     for (int i = 1; i <= kEditableStatusCount; ++i) {
         const std::size_t n = index(editableStatusNumber(i));
         workText_[n] = running.statusText[n];
@@ -41,7 +42,10 @@ StatusEditor::StatusEditor(const Settings& running, const TwipScale& scale, QWid
         Text4_[row]->setObjectName(QStringLiteral("Text4_%1").arg(r));
 
         Check1_[row] = makeChild<QCheckBox>(this, QStringLiteral("High Priority"));
-        Check1_[row]->setGeometry(scale.rect(2880, 360 + top, 1215, 255));
+        QRect place = scale.rect(2880, 360 + top, 1215, 255);
+        // A caption that does not fit the box in this face widens the box: it is never clipped.
+        place.setWidth(std::max(place.width(), Check1_[row]->sizeHint().width()));
+        Check1_[row]->setGeometry(place);
         Check1_[row]->setObjectName(QStringLiteral("Check1_%1").arg(r));
     }
 

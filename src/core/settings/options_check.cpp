@@ -1,8 +1,8 @@
 #include "core/settings/options_check.h"
 
-#include <algorithm>
-#include <array>
+#include <stdexcept>
 
+#include "core/settings/profile.h"
 #include "core/settings/settings_schema.h"
 #include "core/settings/settings_store.h"
 #include "core/text/text.h"
@@ -10,133 +10,137 @@
 namespace mvs {
 namespace {
 
-// The number fields in the order the dialog checks their ranges (the ranges are the settings
-// schema's). The e-mail port is checked even while the e-mail server is not in use: a later
-// switch to it must not find a broken port.
-constexpr std::array<OptionsField, 4> kRangeCheckOrder = {
-    OptionsField::PrimaryPort,
-    OptionsField::EmailPort,
-    OptionsField::ComPort,
-    OptionsField::StatusTimeout,
-};
+/// What a reader of the settings file takes of a value: a longer one would come back cut.
+constexpr std::size_t kMaxValueLength = kProfileBufferSize - 1;
 
-// The fields that may not be left blank, in the order they are checked. The e-mail server's
-// fields may: its port is caught by the range check, its password by the start-up test.
-constexpr std::array<OptionsField, 6> kRequiredFields = {
-    OptionsField::PrimaryPassword, OptionsField::PrimaryAddress, OptionsField::PrimaryPort,
-    OptionsField::ComSettings,     OptionsField::ComPort,        OptionsField::StatusTimeout,
-};
-
-const NumberRange* rangeOf(OptionsField field) {
-    const auto& range = settingRowOf(field).range;
-    return range ? &*range : nullptr;
+const SettingRow& rowNamed(std::string_view section, std::string_view key) {
+    const SettingRow* row = findSettingRow(section, key);
+    // The callers name rows of the table; a wrong name is a fault of the program.
+    if (row == nullptr) {
+        throw std::logic_error("no setting " + std::string(section) + "/" + std::string(key));
+    }
+    return *row;
 }
 
-bool isRequired(OptionsField field) {
-    return std::ranges::find(kRequiredFields, field) != kRequiredFields.end();
-}
-
-std::optional<OptionsRejection> emptyRejection(OptionsField field, std::string_view text) {
-    if (isRequired(field) && trimBlanks(text).empty()) {
-        return OptionsRejection{OptionsProblem::EmptyField, field, {}};
+std::optional<OptionsRejection> emptyRejection(const SettingRow& row, std::string_view text) {
+    if (row.required && trimBlanks(text).empty()) {
+        return OptionsRejection{OptionsProblem::EmptyField, &row, {}};
     }
     return std::nullopt;
 }
 
-std::optional<OptionsRejection> numberRejection(OptionsField field, std::string_view text) {
-    const NumberRange* range = rangeOf(field);
-    if (range == nullptr) {
-        return std::nullopt;
-    }
-    const auto value = optionsFieldNumber(field, text);
-    if (value && *value >= range->min && *value <= range->max) {
-        return std::nullopt;
-    }
-    return OptionsRejection{OptionsProblem::InvalidNumber, field, std::string(range->message)};
+OptionsRejection invalid(const SettingRow& row, std::string_view message) {
+    return {OptionsProblem::InvalidValue, &row, std::string(message)};
 }
 
-/// The number of a field that checkOptions accepted.
-std::int64_t acceptedNumber(const OptionsFields& fields, OptionsField field) {
-    return optionsFieldNumber(field, fields.text(field)).value_or(0);
-}
-
-/// The text member of a field, const or not as the fields are.
-template <class Fields>
-auto& fieldText(Fields& fields, OptionsField field) {
-    switch (field) {
-        case OptionsField::ComPort:
-            return fields.comPort;
-        case OptionsField::ComSettings:
-            return fields.comSettings;
-        case OptionsField::ComDevice:
-            return fields.comDevice;
-        case OptionsField::PrimaryAddress:
-            return fields.primaryAddress;
-        case OptionsField::PrimaryPort:
-            return fields.primaryPort;
-        case OptionsField::PrimaryPassword:
-            return fields.primaryPassword;
-        case OptionsField::EmailAddress:
-            return fields.emailAddress;
-        case OptionsField::EmailPort:
-            return fields.emailPort;
-        case OptionsField::EmailPassword:
-            return fields.emailPassword;
-        case OptionsField::StatusTimeout:
-            return fields.statusTimeout;
+/// The value's own rule, once it is known not to be blank where it must not be.
+std::optional<OptionsRejection> ruleRejection(const SettingRow& row, std::string_view text) {
+    if (row.range) {
+        const auto value = settingNumber(row, text);
+        if (!value || *value < row.range->min || *value > row.range->max) {
+            return invalid(row, row.range->message);
+        }
     }
-    return fields.comPort;  // not reached: every field is listed above
+    if (row.textRule && !row.textRule->accepts(text)) {
+        return invalid(row, row.textRule->message);
+    }
+    const bool heldAsText = row.kind == SettingKind::Text || row.kind == SettingKind::Path;
+    if (heldAsText && storedValueOf(row, text).size() > kMaxValueLength) {
+        return invalid(row, "Text longer than the " + std::to_string(kMaxValueLength) +
+                                " characters a setting holds");
+    }
+    return std::nullopt;
 }
 
 }  // namespace
 
-const std::string& OptionsFields::text(OptionsField field) const {
-    return fieldText(*this, field);
+OptionsFields::OptionsFields() : values_(settingRows().size()) {}
+
+const std::string& OptionsFields::text(const SettingRow& row) const {
+    return values_.at(settingRowIndex(row));
 }
 
-std::string& OptionsFields::text(OptionsField field) {
-    return fieldText(*this, field);
+std::string& OptionsFields::text(const SettingRow& row) {
+    return values_.at(settingRowIndex(row));
+}
+
+bool OptionsFields::checked(const SettingRow& row) const {
+    return text(row) == flagText(true);
+}
+
+void OptionsFields::setChecked(const SettingRow& row, bool checked) {
+    text(row) = flagText(checked);
+}
+
+const std::string& OptionsFields::text(std::string_view section, std::string_view key) const {
+    return text(rowNamed(section, key));
+}
+
+std::string& OptionsFields::text(std::string_view section, std::string_view key) {
+    return text(rowNamed(section, key));
+}
+
+bool OptionsFields::checked(std::string_view section, std::string_view key) const {
+    return checked(rowNamed(section, key));
 }
 
 OptionsFields optionsFieldsOf(const Settings& settings) {
     OptionsFields fields;
-    for (const SettingRow& row : settingRows()) {
-        if (row.field) {
-            fields.text(*row.field) = row.get(settings);
-        } else if (row.checkBox != nullptr) {
-            fields.*row.checkBox = row.get(settings) == flagText(true);
-        }
+    for (const SettingRow* row : optionsRowsInTabOrder()) {
+        fields.text(*row) = row->get(settings);
     }
     return fields;
 }
 
-std::optional<std::int64_t> optionsFieldNumber(OptionsField field, std::string_view text) {
-    const NumberRange* range = rangeOf(field);
-    if (range == nullptr) {
+std::optional<std::int64_t> settingNumber(const SettingRow& row, std::string_view text) {
+    if (row.kind != SettingKind::Number) {
         return std::nullopt;
     }
     if (!isNumeric(text)) {
-        return range->notNumeric;
+        return row.range ? row.range->notNumeric : 0;
     }
     return roundHalfEven(leadingNumber(text));
 }
 
-std::optional<OptionsRejection> checkOptionsField(OptionsField field, std::string_view text) {
-    if (auto empty = emptyRejection(field, text)) {
+std::string storedValueOf(const SettingRow& row, std::string_view text) {
+    switch (row.kind) {
+        case SettingKind::Number:
+            return std::to_string(settingNumber(row, text).value_or(0));
+        case SettingKind::Path:
+            // A file name's bytes stay as the system gave them, blanks around it aside.
+            return trimBlanks(text);
+        case SettingKind::Text:
+        case SettingKind::Flag:
+        case SettingKind::Password:
+            break;
+    }
+    return std::string(text);
+}
+
+std::optional<OptionsRejection> checkSettingValue(const SettingRow& row, std::string_view text) {
+    if (auto empty = emptyRejection(row, text)) {
         return empty;
     }
-    return numberRejection(field, text);
+    return ruleRejection(row, text);
 }
 
 std::optional<OptionsRejection> checkOptions(const OptionsFields& fields) {
-    for (const OptionsField field : kRequiredFields) {
-        if (auto empty = emptyRejection(field, fields.text(field))) {
-            return empty;
+    const auto edited = [](const SettingRow& row) {
+        return row.options.control != OptionsControl::None;
+    };
+    // Every blank field is looked for before any value is judged.
+    for (const SettingRow* row : settingRowsInCheckOrder()) {
+        if (edited(*row)) {
+            if (auto empty = emptyRejection(*row, fields.text(*row))) {
+                return empty;
+            }
         }
     }
-    for (const OptionsField field : kRangeCheckOrder) {
-        if (auto invalid = numberRejection(field, fields.text(field))) {
-            return invalid;
+    for (const SettingRow* row : settingRowsInCheckOrder()) {
+        if (edited(*row)) {
+            if (auto broken = ruleRejection(*row, fields.text(*row))) {
+                return broken;
+            }
         }
     }
     return checkEmailServerDiffers(fields);
@@ -144,31 +148,21 @@ std::optional<OptionsRejection> checkOptions(const OptionsFields& fields) {
 
 std::optional<OptionsRejection> checkEmailServerDiffers(const OptionsFields& fields) {
     // Exact comparison, blanks and case included: one differing character is a different server.
-    if (fields.separateEmail && fields.primaryAddress == fields.emailAddress &&
-        fields.primaryPort == fields.emailPort && fields.primaryPassword == fields.emailPassword) {
-        return OptionsRejection{OptionsProblem::SameEmailServer, OptionsField::EmailAddress,
+    const auto same = [&fields](std::string_view key) {
+        return fields.text("Server", key) == fields.text("Server2", key);
+    };
+    if (fields.checked("Server", "SeparateEmail") && same("IP Address") && same("TCP Port") &&
+        same("Password")) {
+        return OptionsRejection{OptionsProblem::SameEmailServer,
+                                &rowNamed("Server2", "IP Address"),
                                 "Email Zantor must be different from primary Zantor"};
     }
     return std::nullopt;
 }
 
 void applyOptions(const OptionsFields& fields, Settings& settings) {
-    for (const SettingRow& row : settingRows()) {
-        if (row.checkBox != nullptr) {
-            row.set(settings, flagText(fields.*row.checkBox));
-            continue;
-        }
-        if (!row.field) {
-            continue;
-        }
-        const std::string& text = fields.text(*row.field);
-        if (row.kind == SettingKind::Number) {
-            row.set(settings, std::to_string(acceptedNumber(fields, *row.field)));
-        } else if (row.kind == SettingKind::Path) {
-            row.set(settings, trimBlanks(text));
-        } else {
-            row.set(settings, text);
-        }
+    for (const SettingRow* row : optionsRowsInTabOrder()) {
+        row->set(settings, storedValueOf(*row, fields.text(*row)));
     }
 }
 

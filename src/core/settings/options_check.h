@@ -1,49 +1,40 @@
 #pragma once
-// The checks the Options dialog makes before it saves, and the reading of its fields into the
-// running settings. Field texts are bytes as typed; nothing here knows about widgets, so the
-// same rules serve the dialog and any other way of setting a value.
+// The checks a value must pass before it is stored, by the rule of its settings row, and the
+// checks of the Options dialog's fields as a whole before it saves. Field texts are bytes as
+// typed; nothing here knows about widgets, so the dialog and the command line's --set check a
+// value by the same rule and can never disagree.
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/settings/settings.h"
 
 namespace mvs {
 
-/// The edited settings, one per field of the Options dialog (its control in brackets).
-enum class OptionsField : std::uint8_t {
-    ComPort,          ///< COM port number (Text16)
-    ComSettings,      ///< serial line settings such as "9600,n,8,2" (Text1)
-    ComDevice,        ///< Linux serial device path; empty for the port number's device
-    PrimaryAddress,   ///< primary server address (Text2)
-    PrimaryPort,      ///< primary server TCP port (Text7)
-    PrimaryPassword,  ///< primary server password (Text3)
-    EmailAddress,     ///< e-mail server address (Text8)
-    EmailPort,        ///< e-mail server TCP port (Text9)
-    EmailPassword,    ///< e-mail server password (Text6)
-    StatusTimeout,    ///< status repeat window in seconds (Text5)
-};
+struct SettingRow;
 
-/// The texts and check boxes of the dialog as the operator left them.
-struct OptionsFields {
-    std::string comPort;
-    std::string comSettings;
-    std::string comDevice;
-    bool debugMode = false;  ///< Check4
-    bool version2 = false;   ///< Check2
-    std::string primaryAddress;
-    std::string primaryPort;
-    std::string primaryPassword;
-    bool separateEmail = false;  ///< Check3
-    std::string emailAddress;
-    std::string emailPort;
-    std::string emailPassword;
-    std::string statusTimeout;
+/// The Options dialog's fields as the operator left them, one per row the dialog edits: texts as
+/// typed, check boxes as checked or not.
+class OptionsFields {
+public:
+    OptionsFields();
 
-    [[nodiscard]] const std::string& text(OptionsField field) const;
-    std::string& text(OptionsField field);
+    [[nodiscard]] const std::string& text(const SettingRow& row) const;
+    std::string& text(const SettingRow& row);
+    [[nodiscard]] bool checked(const SettingRow& row) const;
+    void setChecked(const SettingRow& row, bool checked);
+
+    /// The field of Section/Key; the name must be a row's.
+    [[nodiscard]] const std::string& text(std::string_view section, std::string_view key) const;
+    std::string& text(std::string_view section, std::string_view key);
+    [[nodiscard]] bool checked(std::string_view section, std::string_view key) const;
+
+private:
+    /// One per settings row, in the table's order; a check box holds "True" or "False".
+    std::vector<std::string> values_;
 };
 
 /// The fields as the dialog shows the running settings: numbers in plain decimal.
@@ -51,41 +42,44 @@ OptionsFields optionsFieldsOf(const Settings& settings);
 
 enum class OptionsProblem : std::uint8_t {
     EmptyField,       ///< told by a beep and the focus on the field, no message
-    InvalidNumber,    ///< the message, then the focus on the field with its text selected
+    InvalidValue,     ///< the message, then the focus on the field with its text selected
     SameEmailServer,  ///< the message only; the focus stays where it is
 };
 
-/// Why the fields cannot be saved. For SameEmailServer `field` is the e-mail address.
+/// Why a value, or the fields, cannot be saved. For SameEmailServer `row` is the e-mail
+/// address's.
 struct OptionsRejection {
     OptionsProblem problem;
-    OptionsField field;
+    const SettingRow* row;
     std::string message;  ///< empty for EmptyField
 
     bool operator==(const OptionsRejection&) const = default;
 };
 
-/// The first reason, in the dialog's order, why the fields cannot be saved: the fields that must
-/// not be blank (primary password, primary address, primary port, COM settings, COM port,
-/// status timeout), then the number ranges (primary port, e-mail port, COM port, timeout), then
-/// an e-mail server that is the primary one over again. nullopt when they can be saved.
+/// The rule of the row for one value as typed: blank where the row requires a value, a number
+/// outside its range, a text its rule refuses, a text longer than the settings file holds.
+std::optional<OptionsRejection> checkSettingValue(const SettingRow& row, std::string_view text);
+
+/// The first reason why the fields cannot be saved: a blank field that must not be, then a value
+/// its row refuses, each in the rows' check order, then an e-mail server that is the primary one
+/// over again. nullopt when they can be saved.
 std::optional<OptionsRejection> checkOptions(const OptionsFields& fields);
 
 /// The check across fields alone: with a separate e-mail server, its address, port and password
 /// may not all be the primary server's over again.
 std::optional<OptionsRejection> checkEmailServerDiffers(const OptionsFields& fields);
 
-/// The checks of one field alone: blank where it must not be, a number out of its range. The
-/// check across fields (the e-mail server against the primary) is not part of it.
-std::optional<OptionsRejection> checkOptionsField(OptionsField field, std::string_view text);
+/// The number a text of a number row stands for: a numeric text rounded to the nearest whole
+/// number (a half to the even neighbour); any other text counts as the row's notNumeric. nullopt
+/// for a row that holds no number, or a number too large for 64 bits.
+std::optional<std::int64_t> settingNumber(const SettingRow& row, std::string_view text);
 
-/// The number a field holds as the dialog reads it: a numeric text rounded to the nearest whole
-/// number (a half to the even neighbour); any other text counts as 0, or -1 for the timeout.
-/// nullopt for a field that holds no number, or a number too large for 64 bits.
-std::optional<std::int64_t> optionsFieldNumber(OptionsField field, std::string_view text);
+/// A value that checkSettingValue accepted as the file holds it: a number in plain decimal, a
+/// device path without surrounding blanks, any other text exactly as typed.
+std::string storedValueOf(const SettingRow& row, std::string_view text);
 
-/// Copies accepted fields into the running settings: numbers read as optionsFieldNumber, texts
-/// exactly as typed (the device path without surrounding blanks). The status table is left
-/// alone. Only call it with fields that checkOptions accepted.
+/// Copies accepted fields into the running settings, each as storedValueOf gives it. The status
+/// table is left alone. Only call it with fields that checkOptions accepted.
 void applyOptions(const OptionsFields& fields, Settings& settings);
 
 }  // namespace mvs

@@ -30,10 +30,6 @@ std::string nameKey(std::string_view name) {
     return toLowerAscii(trimProfileBlanks(name));
 }
 
-bool sameName(std::string_view a, std::string_view b) {
-    return nameKey(a) == nameKey(b);
-}
-
 /// The index entry of a key: no name holds a line break.
 std::string keyLineKey(std::string_view sectionName, std::string_view keyName) {
     return std::string(sectionName) + "\n" + nameKey(keyName);
@@ -107,6 +103,10 @@ bool canWrite(std::string_view section, std::string_view key, std::string_view v
 }
 
 }  // namespace
+
+bool sameName(std::string_view a, std::string_view b) {
+    return nameKey(a) == nameKey(b);
+}
 
 ProfileDocument ProfileDocument::load(const FileStore& files, const std::filesystem::path& file) {
     FileRead read = files.readWhole(file, kMaxProfileFileSize);

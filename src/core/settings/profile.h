@@ -84,6 +84,10 @@ private:
     mutable std::optional<KeyLines> keyLines_;
 };
 
+/// Whether two section or key names are one to the file: blanks around them and ASCII case
+/// ignored.
+bool sameName(std::string_view a, std::string_view b);
+
 /// The value as readProfileString reads it, from a document already read.
 std::string profileString(const ProfileDocument& document, std::string_view section,
                           std::string_view key, std::string_view defaultValue,

@@ -3,7 +3,6 @@
 #include <array>
 #include <cstdint>
 
-#include "core/monitor/monitor_endpoint.h"
 #include "core/settings/options_check.h"
 #include "core/settings/profile.h"
 #include "core/settings/settings_schema.h"
@@ -16,8 +15,6 @@ namespace {
 constexpr std::string_view kNameBlanks = " \t";
 /// The status editor's fields take this many characters.
 constexpr std::size_t kMaxStatusTextLength = 32;
-/// What a reader of the settings file takes of a value.
-constexpr std::size_t kMaxValueLength = kProfileBufferSize - 1;
 
 std::string_view trimNameBlanks(std::string_view text) {
     const auto first = text.find_first_not_of(kNameBlanks);
@@ -25,10 +22,6 @@ std::string_view trimNameBlanks(std::string_view text) {
         return {};
     }
     return text.substr(first, text.find_last_not_of(kNameBlanks) - first + 1);
-}
-
-bool sameName(std::string_view a, std::string_view b) {
-    return toLowerAscii(a) == toLowerAscii(b);
 }
 
 bool breaksLines(std::string_view text) {
@@ -52,10 +45,6 @@ public:
         }
         if (sameName(assignment_.section, "Messages")) {
             return statusTable();
-        }
-        // The Monitor keys take an IP address and a port, which no Options field checks.
-        if (sameName(assignment_.section, "Monitor")) {
-            return monitor();
         }
         if (const SettingRow* row = findSettingRow(assignment_.section, assignment_.key)) {
             return byRow(*row);
@@ -89,7 +78,7 @@ private:
         switch (row.kind) {
             case SettingKind::Password:
                 return refuse(name_ + " is set with mvsource --set-password " +
-                              (row.field == OptionsField::PrimaryPassword ? "primary" : "email") +
+                              (row.section == "Server" ? "primary" : "email") +
                               ", which reads it without showing it");
             case SettingKind::Flag:
                 return flag();
@@ -120,46 +109,18 @@ private:
         if (!text) {
             return refuseValue("holds a character the settings file cannot store");
         }
-        if (const auto rejection = checkOptionsField(*row.field, *text)) {
+        // The very rule the Options dialog checks its field by.
+        if (const auto rejection = checkSettingValue(row, *text)) {
             if (rejection->problem == OptionsProblem::EmptyField) {
                 return refuseValue("may not be blank");
             }
-            const NumberRange& range = *row.range;
-            return refuseValue(rejection->message + " (" + std::to_string(range.min) + " to " +
-                               std::to_string(range.max) + ")");
-        }
-        if (const auto number = optionsFieldNumber(*row.field, *text)) {
-            return accept(std::to_string(*number));
-        }
-        if (text->size() > kMaxValueLength) {
-            return refuseValue("longer than the " + std::to_string(kMaxValueLength) +
-                               " characters a setting holds");
-        }
-        return accept(*text);
-    }
-
-    /// Monitor/Address (an IP address; empty for 127.0.0.1) and Monitor/Port (0 turns the
-    /// monitoring off). Not fields of the Options dialog, so checked here.
-    Checked monitor() {
-        const std::string key = toLowerAscii(assignment_.key);
-        const std::string value = trimBlanks(assignment_.value);
-        if (key == "address") {
-            name_ = "Monitor/Address";
-            if (!value.empty() && !isIpLiteral(value)) {
-                return refuseValue("must be an IP address, such as 127.0.0.1 or ::1");
+            if (row.range) {
+                return refuseValue(rejection->message + " (" + std::to_string(row.range->min) +
+                                   " to " + std::to_string(row.range->max) + ")");
             }
-            return accept(value);
+            return refuseValue(rejection->message);
         }
-        if (key != "port") {
-            return unknown();
-        }
-        name_ = "Monitor/Port";
-        const bool digits = !value.empty() && value.size() <= 5 &&
-                            value.find_first_not_of("0123456789") == std::string::npos;
-        if (!digits || std::stoi(value) > 65535) {
-            return refuseValue("must be a port number (0 to 65535, 0 turns monitoring off)");
-        }
-        return accept(std::to_string(std::stoi(value)));
+        return accept(storedValueOf(row, *text));
     }
 
     /// Messages/Status<n> (the text of status n) and Messages/Emgc<n> (its high priority flag).
@@ -199,15 +160,6 @@ private:
     const SettingRow* row_ = nullptr;
     std::string name_;  ///< Section/Key as the file spells them
 };
-
-/// Puts an accepted entry into the fields the check across fields looks at.
-void applyToFields(const SettingRow& row, const std::string& value, OptionsFields& fields) {
-    if (row.checkBox != nullptr) {
-        fields.*row.checkBox = value == flagText(true);
-    } else if (row.field) {
-        fields.text(*row.field) = value;
-    }
-}
 
 /// Length of the UTF-8 sequence a lead byte starts, and the bits it carries; 0 for a byte that
 /// cannot start one.
@@ -263,7 +215,7 @@ SettingsChange checkSettingAssignments(const std::vector<SettingAssignment>& ass
             return {std::nullopt, std::move(checked.refusal)};
         }
         if (const SettingRow* row = check.row()) {
-            applyToFields(*row, checked.entry->value, after);
+            after.text(*row) = checked.entry->value;
             touchesServers = touchesServers || row->section.starts_with("Server");
         }
         entries.push_back(std::move(*checked.entry));

@@ -72,11 +72,18 @@ Settings loadSettings(SettingsStore& store, const PasswordKey& key) {
 }
 
 void loadMonitorSettings(SettingsStore& store, Settings& settings) {
-    const SettingRow* address = findSettingRow("Monitor", "Address");
-    const SettingRow* port = findSettingRow("Monitor", "Port");
-    address->set(settings,
-                 store.GetSettingStr(address->section, address->key, address->defaultValue));
-    port->set(settings, std::to_string(store.GetSettingInt(port->section, port->key, 0)));
+    // Read without a word: the full load that follows reports a bad value, and once is enough.
+    for (const char* key : {"Address", "Port"}) {
+        const SettingRow* row = findSettingRow("Monitor", key);
+        const std::string value =
+            store.readRaw(row->section, row->key, row->defaultValue, "GetSettingStr")
+                .value_or(std::string(row->defaultValue));
+        if (row->kind == SettingKind::Number) {
+            row->set(settings, std::to_string(wholeInt32(leadingNumber(value)).value_or(0)));
+        } else {
+            row->set(settings, value);
+        }
+    }
 }
 
 std::vector<SettingEntry> settingsFileEntries(const Settings& settings, const PasswordKey& key,

@@ -4,9 +4,12 @@
 #include <array>
 #include <charconv>
 #include <cstddef>
+#include <limits>
+#include <vector>
 
+#include "core/monitor/monitor_endpoint.h"
+#include "core/settings/profile.h"
 #include "core/settings/settings_store.h"
-#include "core/text/text.h"
 
 namespace mvs {
 namespace {
@@ -59,14 +62,37 @@ template <auto Member, std::size_t I>
 constexpr void (*setTextAt)(Settings&, std::string_view) =
     [](Settings& s, std::string_view v) { (s.*Member)[I] = std::string(v); };
 
-// In the order --show-settings lists them; saveOrder gives the order a save writes them.
-const std::array<SettingRow, 15> kRows = {{
+constexpr int kFieldHeight = 285;
+constexpr int kLabelHeight = 255;
+constexpr int kLabelDrop = 45;  ///< a label sits this much lower than the field beside it
+
+/// A field's label at its left, level with the field's text.
+constexpr TwipRect labelBeside(int left, int fieldTop, int width) {
+    return {left, fieldTop + kLabelDrop, width, kLabelHeight};
+}
+
+bool isIpAddressOrEmpty(std::string_view text) {
+    return text.empty() || isIpLiteral(text);
+}
+
+// In the order --show-settings lists them; saveOrder gives the order a save writes them,
+// options.tabIndex the order the Tab key visits them in the Options dialog.
+const auto kRows = std::to_array<SettingRow>({
     {.section = "COM",
      .key = "Port",
      .kind = SettingKind::Number,
      .defaultValue = "1",
      .range = NumberRange{1, 255, 0, "Invalid COM Port Number Entered"},
-     .field = OptionsField::ComPort,
+     .required = true,
+     .checkOrder = 6,
+     .options = {.control = OptionsControl::TextBox,
+                 .name = "Text16",
+                 .group = OptionsGroup::Com,
+                 .tabIndex = 1,
+                 .place = {900, 360, 495, kFieldHeight},
+                 .label = "Port:",
+                 .labelPlace = labelBeside(120, 360, 720)},
+     .maxLength = 3,
      .sixteenBits = true,
      .saveOrder = 1,
      .get = getNumber<&Settings::comPort>,
@@ -75,7 +101,12 @@ const std::array<SettingRow, 15> kRows = {{
      .key = "Debug",
      .kind = SettingKind::Flag,
      .defaultValue = "False",
-     .checkBox = &OptionsFields::debugMode,
+     .options = {.control = OptionsControl::CheckBox,
+                 .name = "Check4",
+                 .group = OptionsGroup::Com,
+                 .tabIndex = 4,
+                 .place = {120, 1110, 975, kLabelHeight},
+                 .label = "Debug"},
      .saveOrder = 2,
      .get = getFlag<&Settings::debugMode>,
      .set = setFlag<&Settings::debugMode>},
@@ -83,7 +114,16 @@ const std::array<SettingRow, 15> kRows = {{
      .key = "Settings",
      .kind = SettingKind::Text,
      .defaultValue = "9600,n,8,2",
-     .field = OptionsField::ComSettings,
+     .required = true,
+     .checkOrder = 5,
+     .options = {.control = OptionsControl::TextBox,
+                 .name = "Text1",
+                 .group = OptionsGroup::Com,
+                 .tabIndex = 3,
+                 .place = {900, 720, 1695, kFieldHeight},
+                 .label = "Settings:",
+                 .labelPlace = labelBeside(120, 720, 780)},
+     .maxLength = 15,
      .resetByDefaults = true,
      .saveOrder = 3,
      .get = getText<&Settings::comSettings>,
@@ -92,7 +132,12 @@ const std::array<SettingRow, 15> kRows = {{
      .key = "Version2",
      .kind = SettingKind::Flag,
      .defaultValue = "True",
-     .checkBox = &OptionsFields::version2,
+     .options = {.control = OptionsControl::CheckBox,
+                 .name = "Check2",
+                 .group = OptionsGroup::Com,
+                 .tabIndex = 5,
+                 .place = {1215, 1110, 2640, kLabelHeight},
+                 .label = "Marvane Protocol Ver 2"},
      .saveOrder = 13,
      .get = getFlag<&Settings::version2>,
      .set = setFlag<&Settings::version2>},
@@ -100,7 +145,15 @@ const std::array<SettingRow, 15> kRows = {{
      .key = "Device",
      .kind = SettingKind::Path,
      .defaultValue = "",
-     .field = OptionsField::ComDevice,
+     .options = {.control = OptionsControl::DeviceList,
+                 .name = "Combo1",
+                 .group = OptionsGroup::Com,
+                 .tabIndex = 2,
+                 .place = {2220, 345, 1635, 315},
+                 .label = "Device:",
+                 .labelPlace = labelBeside(1530, 360, 660),
+                 .toolTip = "Serial device; leave empty for the port number's device"},
+     .maxLength = 255,
      .writtenOnceSet = true,
      .saveOrder = 4,
      .get = getText<&Settings::comDevice>,
@@ -110,7 +163,16 @@ const std::array<SettingRow, 15> kRows = {{
      .kind = SettingKind::Number,
      .defaultValue = "3607",
      .range = kTcpPortRange,
-     .field = OptionsField::PrimaryPort,
+     .required = true,
+     .checkOrder = 3,
+     .options = {.control = OptionsControl::TextBox,
+                 .name = "Text7",
+                 .group = OptionsGroup::Server,
+                 .tabIndex = 7,
+                 .place = {1200, 720, 855, kFieldHeight},
+                 .label = "Port:",
+                 .labelPlace = labelBeside(120, 720, 1035)},
+     .maxLength = 5,
      .resetByDefaults = true,
      .saveOrder = 6,
      .get = getNumberAt<&Settings::serverPort, kPrimary>,
@@ -119,7 +181,16 @@ const std::array<SettingRow, 15> kRows = {{
      .key = "IP Address",
      .kind = SettingKind::Text,
      .defaultValue = "127.0.0.1",
-     .field = OptionsField::PrimaryAddress,
+     .required = true,
+     .checkOrder = 2,
+     .options = {.control = OptionsControl::TextBox,
+                 .name = "Text2",
+                 .group = OptionsGroup::Server,
+                 .tabIndex = 6,
+                 .place = {1200, 360, 2655, kFieldHeight},
+                 .label = "IP Address:",
+                 .labelPlace = labelBeside(120, 360, 1035)},
+     .maxLength = 255,
      .saveOrder = 5,
      .get = getTextAt<&Settings::serverIP, kPrimary>,
      .set = setTextAt<&Settings::serverIP, kPrimary>},
@@ -127,7 +198,16 @@ const std::array<SettingRow, 15> kRows = {{
      .key = "Password",
      .kind = SettingKind::Password,
      .defaultValue = "",
-     .field = OptionsField::PrimaryPassword,
+     .required = true,
+     .checkOrder = 1,
+     .options = {.control = OptionsControl::Password,
+                 .name = "Text3",
+                 .group = OptionsGroup::Server,
+                 .tabIndex = 8,
+                 .place = {1200, 1080, 1695, kFieldHeight},
+                 .label = "Password:",
+                 .labelPlace = labelBeside(120, 1080, 1035)},
+     .maxLength = 10,
      .saveOrder = 7,
      .get = getTextAt<&Settings::serverPassword, kPrimary>,
      .set = setTextAt<&Settings::serverPassword, kPrimary>},
@@ -135,16 +215,31 @@ const std::array<SettingRow, 15> kRows = {{
      .key = "SeparateEmail",
      .kind = SettingKind::Flag,
      .defaultValue = "False",
-     .checkBox = &OptionsFields::separateEmail,
+     .options = {.control = OptionsControl::CheckBox,
+                 .name = "Check3",
+                 .group = OptionsGroup::Email,
+                 .tabIndex = 9,
+                 .place = {120, 360, 3735, kLabelHeight},
+                 .label = "Use separate server for email data"},
      .saveOrder = 11,
      .get = getFlag<&Settings::separateEmail>,
      .set = setFlag<&Settings::separateEmail>},
+    // The e-mail server's port is checked even while that server is not in use, so a later
+    // switch to it cannot find a broken port; its address and password may stay blank.
     {.section = "Server2",
      .key = "TCP Port",
      .kind = SettingKind::Number,
      .defaultValue = "3607",
      .range = kTcpPortRange,
-     .field = OptionsField::EmailPort,
+     .checkOrder = 4,
+     .options = {.control = OptionsControl::TextBox,
+                 .name = "Text9",
+                 .group = OptionsGroup::Email,
+                 .tabIndex = 11,
+                 .place = {1200, 1080, 855, kFieldHeight},
+                 .label = "Port:",
+                 .labelPlace = labelBeside(120, 1080, 1035)},
+     .maxLength = 5,
      .saveOrder = 9,
      .get = getNumberAt<&Settings::serverPort, kEmail>,
      .set = setNumberAt<&Settings::serverPort, kEmail>},
@@ -152,7 +247,14 @@ const std::array<SettingRow, 15> kRows = {{
      .key = "IP Address",
      .kind = SettingKind::Text,
      .defaultValue = "127.0.0.1",
-     .field = OptionsField::EmailAddress,
+     .options = {.control = OptionsControl::TextBox,
+                 .name = "Text8",
+                 .group = OptionsGroup::Email,
+                 .tabIndex = 10,
+                 .place = {1200, 720, 2655, kFieldHeight},
+                 .label = "IP Address:",
+                 .labelPlace = labelBeside(120, 720, 1035)},
+     .maxLength = 255,
      .saveOrder = 8,
      .get = getTextAt<&Settings::serverIP, kEmail>,
      .set = setTextAt<&Settings::serverIP, kEmail>},
@@ -160,7 +262,14 @@ const std::array<SettingRow, 15> kRows = {{
      .key = "Password",
      .kind = SettingKind::Password,
      .defaultValue = "",
-     .field = OptionsField::EmailPassword,
+     .options = {.control = OptionsControl::Password,
+                 .name = "Text6",
+                 .group = OptionsGroup::Email,
+                 .tabIndex = 12,
+                 .place = {1200, 1440, 1695, kFieldHeight},
+                 .label = "Password:",
+                 .labelPlace = labelBeside(120, 1440, 1035)},
+     .maxLength = 10,
      .saveOrder = 10,
      .get = getTextAt<&Settings::serverPassword, kEmail>,
      .set = setTextAt<&Settings::serverPassword, kEmail>},
@@ -169,17 +278,27 @@ const std::array<SettingRow, 15> kRows = {{
      .kind = SettingKind::Number,
      .defaultValue = "60",
      .range = NumberRange{0, 999, -1, "Invalid Timeout Entered"},
-     .field = OptionsField::StatusTimeout,
+     .required = true,
+     .checkOrder = 7,
+     .options = {.control = OptionsControl::TextBox,
+                 .name = "Text5",
+                 .group = OptionsGroup::Timeout,
+                 .tabIndex = 13,
+                 .place = {1620, 420, 615, kFieldHeight},
+                 .label = "Timeout (sec):",
+                 .labelPlace = labelBeside(240, 420, 1320)},
+     .maxLength = 3,
      .resetByDefaults = true,
      .saveOrder = 12,
      .get = getNumber<&Settings::statusTimeout>,
      .set = setNumber<&Settings::statusTimeout>},
-    // The monitoring's address and port: --set checks them (an IP address, a port 0 to 65535,
-    // 0 for off); the Options dialog does not show them.
+    // The monitoring's address (empty for 127.0.0.1) and port (0 turns it off), set in the file
+    // or with --set.
     {.section = "Monitor",
      .key = "Address",
      .kind = SettingKind::Text,
      .defaultValue = "",
+     .textRule = TextRule{isIpAddressOrEmpty, "must be an IP address, such as 127.0.0.1 or ::1"},
      .writtenOnceSet = true,
      .saveOrder = 14,
      .get = getText<&Settings::monitorAddress>,
@@ -188,11 +307,12 @@ const std::array<SettingRow, 15> kRows = {{
      .key = "Port",
      .kind = SettingKind::Number,
      .defaultValue = "0",
+     .range = NumberRange{0, 65535, -1, "Invalid Port Number Entered"},
      .writtenOnceSet = true,
      .saveOrder = 15,
      .get = getNumber<&Settings::monitorPort>,
      .set = setNumber<&Settings::monitorPort>},
-}};
+});
 
 /// The rows by their place in the save, checked once: every place from 1 taken exactly once.
 std::array<const SettingRow*, kRows.size()> rowsInSaveOrder() {
@@ -204,8 +324,15 @@ std::array<const SettingRow*, kRows.size()> rowsInSaveOrder() {
     return order;
 }
 
-bool sameName(std::string_view a, std::string_view b) {
-    return toLowerAscii(a) == toLowerAscii(b);
+/// The rows sorted by a key of theirs, ties in the table's order.
+template <class Key>
+std::vector<const SettingRow*> rowsSortedBy(Key key) {
+    std::vector<const SettingRow*> rows;
+    for (const SettingRow& row : kRows) {
+        rows.push_back(&row);
+    }
+    std::ranges::stable_sort(rows, {}, [&key](const SettingRow* row) { return key(*row); });
+    return rows;
 }
 
 }  // namespace
@@ -226,11 +353,28 @@ const SettingRow* findSettingRow(std::string_view section, std::string_view key)
     return row == kRows.end() ? nullptr : row;
 }
 
-const SettingRow& settingRowOf(OptionsField field) {
-    const auto* row =
-        std::ranges::find_if(kRows, [field](const SettingRow& r) { return r.field == field; });
-    // Every Options text field edits one row; the table test walks them all.
-    return *row;
+std::size_t settingRowIndex(const SettingRow& row) {
+    return static_cast<std::size_t>(&row - kRows.data());
+}
+
+std::span<const SettingRow* const> optionsRowsInTabOrder() {
+    static const std::vector<const SettingRow*> order = [] {
+        std::vector<const SettingRow*> rows =
+            rowsSortedBy([](const SettingRow& row) { return row.options.tabIndex; });
+        std::erase_if(rows, [](const SettingRow* row) {
+            return row->options.control == OptionsControl::None;
+        });
+        return rows;
+    }();
+    return order;
+}
+
+std::span<const SettingRow* const> settingRowsInCheckOrder() {
+    // A row without a place is checked last: a new rule is never skipped for want of one.
+    static const std::vector<const SettingRow*> order = rowsSortedBy([](const SettingRow& row) {
+        return row.checkOrder > 0 ? row.checkOrder : std::numeric_limits<int>::max();
+    });
+    return order;
 }
 
 void applySettingDefaults(Settings& settings) {

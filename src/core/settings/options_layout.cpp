@@ -1,0 +1,44 @@
+#include "core/settings/options_layout.h"
+
+#include <array>
+
+namespace mvs {
+namespace {
+
+constexpr int kButtonTop = 5415;
+constexpr int kButtonWidth = 1215;
+constexpr int kButtonHeight = 375;
+
+constexpr auto kGroups = std::to_array<OptionsGroupLayout>({
+    {OptionsGroup::Com, "COM Settings (connection to base radio)", {120, 120, 3975, 1455}},
+    {OptionsGroup::Server, "Zantor Server", {120, 1680, 3975, 1575}},
+    {OptionsGroup::Email, "Email Zantor Server", {120, 3360, 3975, 1935}},
+    {OptionsGroup::StatusMessages, "Status Messages", {4200, 120, 4575, 4095}},
+    {OptionsGroup::Timeout, "Status Timeout", {4200, 4320, 4575, 975}},
+});
+
+constexpr auto kButtons = std::to_array<OptionsButtonLayout>({
+    {OptionsButton::Defaults,
+     "Command3",
+     "&Defaults",
+     {120, kButtonTop, kButtonWidth, kButtonHeight}},
+    {OptionsButton::Ok, "Command1", "OK", {6225, kButtonTop, kButtonWidth, kButtonHeight}},
+    {OptionsButton::Cancel, "Command2", "Cancel", {7560, kButtonTop, kButtonWidth, kButtonHeight}},
+});
+
+constexpr OptionsDialogLayout kLayout{
+    .caption = "Options",
+    .width = 8895,
+    .height = 5910,
+    .fontPointSize = 8,
+    .groups = kGroups,
+    .buttons = kButtons,
+};
+
+}  // namespace
+
+const OptionsDialogLayout& optionsDialogLayout() {
+    return kLayout;
+}
+
+}  // namespace mvs
