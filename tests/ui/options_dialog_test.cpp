@@ -88,11 +88,20 @@ TEST_F(Form2Test, ShowsTheRunningSettingsInAFixedCentredWindow) {
     EXPECT_EQ(dialog->width(), static_cast<int>(std::lround(8895 * dpi / 1440)));
     EXPECT_EQ(field("Text4_1")->y() - field("Text4_0")->y(),
               static_cast<int>(std::lround(360 * dpi / 1440)));
-    EXPECT_EQ(control<QCheckBox>("Check1_0")->width(),
-              static_cast<int>(std::lround(1215 * dpi / 1440)));
+    // The high-priority box is 1215 twips wide, or wider where its caption needs more.
+    auto* check1 = control<QCheckBox>("Check1_0");
+    EXPECT_GE(check1->width(), static_cast<int>(std::lround(1215 * dpi / 1440)));
+    EXPECT_GE(check1->width(), check1->sizeHint().width()) << "the caption is clipped";
     const QPoint centre = dialog->screen()->availableGeometry().center();
     EXPECT_LE(std::abs(dialog->frameGeometry().center().x() - centre.x()), 1);
     EXPECT_LE(std::abs(dialog->frameGeometry().center().y() - centre.y()), 1);
+}
+
+TEST_F(Form2Test, OpensWithTheComPortFocusedAndItsValueSelected) {
+    running.comPort = 12;
+    open();
+    EXPECT_EQ(QApplication::focusWidget(), field("Text16"));
+    EXPECT_EQ(field("Text16")->selectedText(), "12") << "typing replaces the value";
 }
 
 TEST_F(Form2Test, OkWithoutChangesRewritesEveryKeyInOrder) {

@@ -153,8 +153,7 @@ std::optional<OptionsRejection> checkEmailServerDiffers(const OptionsFields& fie
     };
     if (fields.checked("Server", "SeparateEmail") && same("IP Address") && same("TCP Port") &&
         same("Password")) {
-        return OptionsRejection{OptionsProblem::SameEmailServer,
-                                &rowNamed("Server2", "IP Address"),
+        return OptionsRejection{OptionsProblem::SameEmailServer, &rowNamed("Server2", "IP Address"),
                                 "Email Zantor must be different from primary Zantor"};
     }
     return std::nullopt;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/settings/password.h"
+#include "core/settings/settings_schema.h"
 #include "core/settings/settings_store.h"
 #include "core/settings/status_pages.h"
 #include "fakes/param_name.h"
@@ -18,10 +19,41 @@ namespace mvs {
 
 std::ostream& operator<<(std::ostream& out, const OptionsRejection& rejection) {
     return out << "problem " << static_cast<int>(rejection.problem) << ", field "
-               << static_cast<int>(rejection.field) << ", \"" << rejection.message << "\"";
+               << (rejection.row != nullptr ? rejection.row->name() : "none") << ", \""
+               << rejection.message << "\"";
 }
 
 namespace {
+
+/// A settings row by its name, standing for the row wherever one is asked for.
+struct RowName {
+    const char* section;
+    const char* key;
+
+    // NOLINTNEXTLINE(google-explicit-constructor): the tests name rows as they pass them
+    operator const SettingRow&() const {
+        const SettingRow* row = findSettingRow(section, key);
+        EXPECT_NE(row, nullptr) << section << "/" << key;
+        return *row;
+    }
+};
+
+/// The Options dialog's fields by what they edit.
+namespace F {
+constexpr RowName ComPort{"COM", "Port"};
+constexpr RowName ComSettings{"COM", "Settings"};
+constexpr RowName ComDevice{"COM", "Device"};
+constexpr RowName DebugMode{"COM", "Debug"};
+constexpr RowName Version2{"COM", "Version2"};
+constexpr RowName PrimaryAddress{"Server", "IP Address"};
+constexpr RowName PrimaryPort{"Server", "TCP Port"};
+constexpr RowName PrimaryPassword{"Server", "Password"};
+constexpr RowName SeparateEmail{"Server", "SeparateEmail"};
+constexpr RowName EmailAddress{"Server2", "IP Address"};
+constexpr RowName EmailPort{"Server2", "TCP Port"};
+constexpr RowName EmailPassword{"Server2", "Password"};
+constexpr RowName StatusTimeout{"Status", "Timeout"};
+}  // namespace F
 
 /// Fields that pass every check.
 OptionsFields validFields() {
@@ -30,11 +62,11 @@ OptionsFields validFields() {
     return optionsFieldsOf(settings);
 }
 
-OptionsRejection empty(OptionsField field) {
-    return {OptionsProblem::EmptyField, field, ""};
+OptionsRejection empty(const SettingRow& row) {
+    return {OptionsProblem::EmptyField, &row, ""};
 }
-OptionsRejection invalid(OptionsField field, const char* message) {
-    return {OptionsProblem::InvalidNumber, field, message};
+OptionsRejection invalid(const SettingRow& row, const char* message) {
+    return {OptionsProblem::InvalidValue, &row, message};
 }
 
 constexpr const char* kPortMessage = "Invalid Port Number Entered";
@@ -45,7 +77,7 @@ constexpr const char* kTimeoutMessage = "Invalid Timeout Entered";
 
 struct BlankCase {
     std::string name;
-    std::vector<std::pair<OptionsField, std::string>> changes;
+    std::vector<std::pair<RowName, std::string>> changes;
     std::optional<OptionsRejection> expected;
 };
 
@@ -59,7 +91,6 @@ TEST_P(BlankFieldTest, FirstBlankFieldInOrderIsReported) {
     EXPECT_EQ(checkOptions(fields), GetParam().expected);
 }
 
-using F = OptionsField;
 INSTANTIATE_TEST_SUITE_P(
     Order, BlankFieldTest,
     ::testing::Values(
@@ -100,7 +131,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct NumberCase {
     std::string name;
-    OptionsField field;
+    RowName field;
     std::string text;
     const char* message;  ///< nullptr when accepted
 };
@@ -114,7 +145,7 @@ TEST_P(NumberFieldTest, RangeDecidesWithTheFieldsMessage) {
     OptionsFields fields = validFields();
     fields.text(row.field) = row.text;
     EXPECT_EQ(checkOptions(fields), expected);
-    EXPECT_EQ(checkOptionsField(row.field, row.text), expected);
+    EXPECT_EQ(checkSettingValue(row.field, row.text), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -151,28 +182,73 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(OptionsCheckTest, NumbersAreCheckedInTheDialogsOrder) {
     OptionsFields fields = validFields();
-    fields.statusTimeout = "1000";
-    fields.comPort = "256";
-    fields.emailPort = "0";
-    fields.primaryPort = "65536";
+    fields.text(F::StatusTimeout) = "1000";
+    fields.text(F::ComPort) = "256";
+    fields.text(F::EmailPort) = "0";
+    fields.text(F::PrimaryPort) = "65536";
     EXPECT_EQ(checkOptions(fields), invalid(F::PrimaryPort, kPortMessage));
-    fields.primaryPort = "1";
+    fields.text(F::PrimaryPort) = "1";
     EXPECT_EQ(checkOptions(fields), invalid(F::EmailPort, kPortMessage));
-    fields.emailPort = "1";
+    fields.text(F::EmailPort) = "1";
     EXPECT_EQ(checkOptions(fields), invalid(F::ComPort, kComMessage));
-    fields.comPort = "1";
+    fields.text(F::ComPort) = "1";
     EXPECT_EQ(checkOptions(fields), invalid(F::StatusTimeout, kTimeoutMessage));
 }
 
 TEST(OptionsCheckTest, FieldsWithoutRulesPassAlone) {
-    EXPECT_EQ(checkOptionsField(F::EmailAddress, ""), std::nullopt);
-    EXPECT_EQ(checkOptionsField(F::ComDevice, "anything"), std::nullopt);
-    EXPECT_EQ(checkOptionsField(F::ComSettings, ""), empty(F::ComSettings));
+    EXPECT_EQ(checkSettingValue(F::EmailAddress, ""), std::nullopt);
+    EXPECT_EQ(checkSettingValue(F::ComDevice, "anything"), std::nullopt);
+    EXPECT_EQ(checkSettingValue(F::ComSettings, ""), empty(F::ComSettings));
 }
+
+// --- Rows the dialog does not show are checked by the same rules (as --set does). ---
+
+struct RowRuleCase {
+    std::string name;
+    RowName row;
+    std::string text;
+    const char* message;  ///< nullptr when accepted
+};
+
+class RowRuleTest : public ::testing::TestWithParam<RowRuleCase> {};
+
+TEST_P(RowRuleTest, DecidesByTheRowAlone) {
+    const RowRuleCase& c = GetParam();
+    const auto rejection = checkSettingValue(c.row, c.text);
+    if (c.message == nullptr) {
+        EXPECT_EQ(rejection, std::nullopt);
+    } else {
+        EXPECT_EQ(rejection, invalid(c.row, c.message));
+    }
+}
+
+constexpr RowName kMonitorPort{"Monitor", "Port"};
+constexpr RowName kMonitorAddress{"Monitor", "Address"};
+constexpr const char* kLongText = "Text longer than the 127 characters a setting holds";
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, RowRuleTest,
+    ::testing::Values(RowRuleCase{"MonitorPortOff", kMonitorPort, "0", nullptr},
+                      RowRuleCase{"MonitorPortTop", kMonitorPort, "65535", nullptr},
+                      RowRuleCase{"MonitorPortAboveTop", kMonitorPort, "65536", kPortMessage},
+                      RowRuleCase{"MonitorPortNegative", kMonitorPort, "-1", kPortMessage},
+                      RowRuleCase{"MonitorPortText", kMonitorPort, "http", kPortMessage},
+                      RowRuleCase{"MonitorPortBlank", kMonitorPort, "", kPortMessage},
+                      RowRuleCase{"MonitorAddressEmpty", kMonitorAddress, "", nullptr},
+                      RowRuleCase{"MonitorAddressIpv6", kMonitorAddress, "::1", nullptr},
+                      RowRuleCase{"MonitorAddressName", kMonitorAddress, "gw.example.net",
+                                  "must be an IP address, such as 127.0.0.1 or ::1"},
+                      RowRuleCase{"AddressAsLongAsTheFileHolds", F::PrimaryAddress,
+                                  std::string(127, 'a'), nullptr},
+                      RowRuleCase{"AddressLongerThanTheFileHolds", F::PrimaryAddress,
+                                  std::string(128, 'a'), kLongText},
+                      RowRuleCase{"DeviceMeasuredWithoutItsBlanks", F::ComDevice,
+                                  "  " + std::string(127, 'd') + "  ", nullptr}),
+    test::ParamName{});
 
 struct ValueCase {
     std::string name;
-    OptionsField field;
+    RowName field;
     std::string text;
     std::optional<std::int64_t> value;
 };
@@ -180,7 +256,7 @@ struct ValueCase {
 class FieldNumberTest : public ::testing::TestWithParam<ValueCase> {};
 
 TEST_P(FieldNumberTest, ReadsAsTheDialogDoes) {
-    EXPECT_EQ(optionsFieldNumber(GetParam().field, GetParam().text), GetParam().value);
+    EXPECT_EQ(settingNumber(GetParam().field, GetParam().text), GetParam().value);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -211,16 +287,17 @@ class SameEmailServerTest : public ::testing::TestWithParam<EmailCase> {};
 
 TEST_P(SameEmailServerTest, OneDifferingCharacterLetsItThrough) {
     OptionsFields fields = validFields();
-    fields.primaryAddress = "10.0.0.1";
-    fields.primaryPort = "3607";
-    fields.primaryPassword = "pw";
-    fields.separateEmail = GetParam().separateEmail;
-    fields.emailAddress = GetParam().address;
-    fields.emailPort = GetParam().port;
-    fields.emailPassword = GetParam().password;
+    fields.text(F::PrimaryAddress) = "10.0.0.1";
+    fields.text(F::PrimaryPort) = "3607";
+    fields.text(F::PrimaryPassword) = "pw";
+    fields.setChecked(F::SeparateEmail, GetParam().separateEmail);
+    fields.text(F::EmailAddress) = GetParam().address;
+    fields.text(F::EmailPort) = GetParam().port;
+    fields.text(F::EmailPassword) = GetParam().password;
     const auto result = checkOptions(fields);
     if (GetParam().rejected) {
-        EXPECT_EQ(result, (OptionsRejection{OptionsProblem::SameEmailServer, F::EmailAddress,
+        const SettingRow& emailAddress = F::EmailAddress;
+        EXPECT_EQ(result, (OptionsRejection{OptionsProblem::SameEmailServer, &emailAddress,
                                             "Email Zantor must be different from primary Zantor"}));
     } else {
         EXPECT_EQ(result, std::nullopt);
@@ -244,19 +321,19 @@ TEST(ApplyOptionsTest, NumbersAreReadAndTextsKeptAsTyped) {
     Settings settings = Settings::defaults();
     settings.statusText[5] = "Kept";
     OptionsFields fields = validFields();
-    fields.comPort = "3";
-    fields.comSettings = "19200,e,7,1";
-    fields.comDevice = "  /dev/ttyUSB0 ";
-    fields.debugMode = true;
-    fields.version2 = false;
-    fields.primaryAddress = " host ";
-    fields.primaryPort = "4000.5";
-    fields.primaryPassword = "pw ";
-    fields.separateEmail = true;
-    fields.emailAddress = "mail";
-    fields.emailPort = "4001";
-    fields.emailPassword = "m";
-    fields.statusTimeout = "2.5";
+    fields.text(F::ComPort) = "3";
+    fields.text(F::ComSettings) = "19200,e,7,1";
+    fields.text(F::ComDevice) = "  /dev/ttyUSB0 ";
+    fields.setChecked(F::DebugMode, true);
+    fields.setChecked(F::Version2, false);
+    fields.text(F::PrimaryAddress) = " host ";
+    fields.text(F::PrimaryPort) = "4000.5";
+    fields.text(F::PrimaryPassword) = "pw ";
+    fields.setChecked(F::SeparateEmail, true);
+    fields.text(F::EmailAddress) = "mail";
+    fields.text(F::EmailPort) = "4001";
+    fields.text(F::EmailPassword) = "m";
+    fields.text(F::StatusTimeout) = "2.5";
     ASSERT_EQ(checkOptions(fields), std::nullopt);
 
     applyOptions(fields, settings);

@@ -149,6 +149,7 @@ TEST_P(RefusedValueTest, IsRefusedWithItsReason) {
 const std::string kComMessage = "Invalid COM Port Number Entered (1 to 255)";
 const std::string kPortMessage = "Invalid Port Number Entered (1 to 65535)";
 const std::string kTimeoutMessage = "Invalid Timeout Entered (0 to 999)";
+const std::string kMonitorPortMessage = "Invalid Port Number Entered (0 to 65535)";
 
 INSTANTIATE_TEST_SUITE_P(
     Table, RefusedValueTest,
@@ -189,9 +190,10 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"StatusSigned", {"Messages", "Emgc+7", "True"}, "unknown setting"},
         RefusedCase{"StatusHuge", {"Messages", "Status99999999999", "x"}, "unknown setting"},
         RefusedCase{"MessagesOtherKey", {"Messages", "Text1", "x"}, "unknown setting"},
-        RefusedCase{"MonitorPortTooHigh", {"Monitor", "Port", "65536"}, "must be a port number"},
-        RefusedCase{"MonitorPortText", {"Monitor", "Port", "http"}, "must be a port number"},
-        RefusedCase{"MonitorPortNegative", {"Monitor", "Port", "-1"}, "must be a port number"},
+        RefusedCase{
+            "MonitorPortTooHigh", {"Monitor", "Port", "65536"}, kMonitorPortMessage.c_str()},
+        RefusedCase{"MonitorPortText", {"Monitor", "Port", "http"}, kMonitorPortMessage.c_str()},
+        RefusedCase{"MonitorPortNegative", {"Monitor", "Port", "-1"}, kMonitorPortMessage.c_str()},
         RefusedCase{"MonitorAddressName",
                     {"Monitor", "Address", "gw.example.net"},
                     "must be an IP address"},

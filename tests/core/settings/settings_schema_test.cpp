@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 
@@ -13,18 +14,68 @@
 namespace mvs {
 namespace {
 
-using F = OptionsField;
+bool inside(const TwipRect& inner, const TwipRect& outer) {
+    return inner.left >= 0 && inner.top >= 0 && inner.left + inner.width <= outer.width &&
+           inner.top + inner.height <= outer.height;
+}
 
-TEST(SettingsSchemaTest, EveryOptionsTextFieldEditsExactlyOneRow) {
-    for (const F field :
-         {F::ComPort, F::ComSettings, F::ComDevice, F::PrimaryAddress, F::PrimaryPort,
-          F::PrimaryPassword, F::EmailAddress, F::EmailPort, F::EmailPassword, F::StatusTimeout}) {
-        int rows = 0;
-        for (const SettingRow& row : settingRows()) {
-            rows += row.field == field ? 1 : 0;
+TEST(SettingsSchemaTest, EveryOptionsFieldHasItsOwnNameTabPlaceAndRoomInItsGroup) {
+    std::set<std::string_view> names;
+    std::set<int> tabPlaces;
+    for (const SettingRow* row : optionsRowsInTabOrder()) {
+        SCOPED_TRACE(row->name());
+        const OptionsPlacement& field = row->options;
+        EXPECT_TRUE(names.insert(field.name).second) << "a second control named " << field.name;
+        EXPECT_TRUE(tabPlaces.insert(field.tabIndex).second);
+        EXPECT_GT(field.tabIndex, 0);
+        EXPECT_FALSE(field.label.empty());
+        // A flag is edited by a check box and nothing else is.
+        EXPECT_EQ(row->kind == SettingKind::Flag, field.control == OptionsControl::CheckBox);
+        EXPECT_EQ(row->kind == SettingKind::Password, field.control == OptionsControl::Password);
+        if (field.control != OptionsControl::CheckBox) {
+            EXPECT_GT(row->maxLength, 0) << "the operator can type without end";
         }
-        EXPECT_EQ(rows, 1) << "field " << static_cast<int>(field);
-        EXPECT_EQ(settingRowOf(field).field, field);
+        const auto group = std::ranges::find(optionsDialogLayout().groups, field.group,
+                                             &OptionsGroupLayout::group);
+        ASSERT_NE(group, optionsDialogLayout().groups.end());
+        EXPECT_NE(field.group, OptionsGroup::StatusMessages) << "that group has its own editor";
+        EXPECT_TRUE(inside(field.place, group->place)) << "the field leaves its group";
+        if (field.control != OptionsControl::CheckBox) {
+            EXPECT_TRUE(inside(field.labelPlace, group->place)) << "the label leaves its group";
+        }
+    }
+    EXPECT_EQ(names.size(), 13U) << "the dialog's thirteen fields";
+}
+
+TEST(SettingsSchemaTest, EveryRuleOfAnOptionsFieldHasItsOwnPlaceInTheCheckOrder) {
+    std::set<int> places;
+    for (const SettingRow* row : settingRowsInCheckOrder()) {
+        SCOPED_TRACE(row->name());
+        const bool checked = row->required || row->range || row->textRule;
+        if (checked && row->options.control != OptionsControl::None) {
+            EXPECT_GT(row->checkOrder, 0);
+        }
+        if (row->checkOrder > 0) {
+            EXPECT_TRUE(places.insert(row->checkOrder).second);
+        }
+    }
+    // Those without a place come last, so a rule is never skipped for want of one.
+    const auto rows = settingRowsInCheckOrder();
+    const auto firstUnplaced =
+        std::ranges::find_if(rows, [](const SettingRow* row) { return row->checkOrder == 0; });
+    EXPECT_TRUE(std::all_of(firstUnplaced, rows.end(),
+                            [](const SettingRow* row) { return row->checkOrder == 0; }));
+    EXPECT_EQ(rows.size(), settingRows().size());
+}
+
+TEST(SettingsSchemaTest, TheDialogsGroupsAndButtonsFitItsWindow) {
+    const OptionsDialogLayout& layout = optionsDialogLayout();
+    const TwipRect window{0, 0, layout.width, layout.height};
+    for (const OptionsGroupLayout& group : layout.groups) {
+        EXPECT_TRUE(inside(group.place, window)) << group.caption;
+    }
+    for (const OptionsButtonLayout& button : layout.buttons) {
+        EXPECT_TRUE(inside(button.place, window)) << button.caption;
     }
 }
 

@@ -115,6 +115,18 @@ TEST_F(SettingsFileTest, ReadsHappenInStartUpOrder) {
                                        "<ERROR> GetSettingInt (Overflow in [Status] Timeout)"));
 }
 
+TEST_F(SettingsFileTest, AMonitorPortBeyond32BitsIsReportedOnceByTheStart) {
+    givenFile("[Monitor]\r\nAddress=::1\r\nPort=99999999999\r\n");
+    // The start reads the monitoring first, then every setting.
+    Settings monitor;
+    loadMonitorSettings(store, monitor);
+    const Settings loaded = loadSettings(store, key);
+    EXPECT_EQ(monitor.monitorAddress, "::1");
+    EXPECT_EQ(monitor.monitorPort, 0);
+    EXPECT_EQ(loaded.monitorPort, 0);
+    EXPECT_THAT(log.lines, ElementsAre("<ERROR> GetSettingInt (Overflow in [Monitor] Port)"));
+}
+
 TEST_F(SettingsFileTest, ALoadReadsTheFileOnce) {
     givenFile("[COM]\r\nPort=2\r\n[Window]\r\nWidth=9000\r\n");
     test::CountingFileStore counted;
