@@ -77,7 +77,7 @@ bool isIpAddressOrEmpty(std::string_view text) {
 
 // In the order --show-settings lists them; saveOrder gives the order a save writes them,
 // options.tabIndex the order the Tab key visits them in the Options dialog.
-const auto kRows = std::to_array<SettingRow>({
+constexpr auto kRows = std::to_array<SettingRow>({
     {.section = "COM",
      .key = "Port",
      .kind = SettingKind::Number,
@@ -328,6 +328,7 @@ std::array<const SettingRow*, kRows.size()> rowsInSaveOrder() {
 template <class Key>
 std::vector<const SettingRow*> rowsSortedBy(Key key) {
     std::vector<const SettingRow*> rows;
+    rows.reserve(kRows.size());
     for (const SettingRow& row : kRows) {
         rows.push_back(&row);
     }

@@ -129,19 +129,22 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- Number fields: each range at its edges, as a whole and field by field. ---
 
-struct NumberCase {
+struct RuleCase {
     std::string name;
     RowName field;
     std::string text;
     const char* message;  ///< nullptr when accepted
 };
 
-class NumberFieldTest : public ::testing::TestWithParam<NumberCase> {};
+class NumberFieldTest : public ::testing::TestWithParam<RuleCase> {};
+
+std::optional<OptionsRejection> expectedOf(const RuleCase& c) {
+    return c.message == nullptr ? std::nullopt : std::optional(invalid(c.field, c.message));
+}
 
 TEST_P(NumberFieldTest, RangeDecidesWithTheFieldsMessage) {
-    const NumberCase& row = GetParam();
-    const std::optional<OptionsRejection> expected =
-        row.message == nullptr ? std::nullopt : std::optional(invalid(row.field, row.message));
+    const RuleCase& row = GetParam();
+    const std::optional<OptionsRejection> expected = expectedOf(row);
     OptionsFields fields = validFields();
     fields.text(row.field) = row.text;
     EXPECT_EQ(checkOptions(fields), expected);
@@ -151,33 +154,33 @@ TEST_P(NumberFieldTest, RangeDecidesWithTheFieldsMessage) {
 INSTANTIATE_TEST_SUITE_P(
     Ranges, NumberFieldTest,
     ::testing::Values(
-        NumberCase{"PortZero", F::PrimaryPort, "0", kPortMessage},
-        NumberCase{"PortOne", F::PrimaryPort, "1", nullptr},
-        NumberCase{"PortTop", F::PrimaryPort, "65535", nullptr},
-        NumberCase{"PortAboveTop", F::PrimaryPort, "65536", kPortMessage},
-        NumberCase{"PortNegative", F::PrimaryPort, "-1", kPortMessage},
-        NumberCase{"PortText", F::PrimaryPort, "abc", kPortMessage},
-        NumberCase{"PortWithTrailingText", F::PrimaryPort, "12abc", kPortMessage},
-        NumberCase{"PortWithBlanksAround", F::PrimaryPort, " 80 ", nullptr},
-        NumberCase{"PortHalfRoundsToEvenZero", F::PrimaryPort, "0.5", kPortMessage},
-        NumberCase{"PortHalfRoundsUpToTwo", F::PrimaryPort, "1.5", nullptr},
-        NumberCase{"PortBeyond64Bits", F::PrimaryPort, "99999999999999999999", kPortMessage},
-        NumberCase{"EmailPortAboveTop", F::EmailPort, "65536", kPortMessage},
-        NumberCase{"EmailPortZero", F::EmailPort, "0", kPortMessage},
-        NumberCase{"EmailPortOne", F::EmailPort, "1", nullptr},
-        NumberCase{"ComZero", F::ComPort, "0", kComMessage},
-        NumberCase{"ComOne", F::ComPort, "1", nullptr},
-        NumberCase{"ComTop", F::ComPort, "255", nullptr},
-        NumberCase{"ComAboveTop", F::ComPort, "256", kComMessage},
-        NumberCase{"ComText", F::ComPort, "x", kComMessage},
-        NumberCase{"TimeoutMinusOne", F::StatusTimeout, "-1", kTimeoutMessage},
-        NumberCase{"TimeoutZero", F::StatusTimeout, "0", nullptr},
-        NumberCase{"TimeoutTop", F::StatusTimeout, "999", nullptr},
-        NumberCase{"TimeoutAboveTop", F::StatusTimeout, "1000", kTimeoutMessage},
-        NumberCase{"TimeoutRoundsOverTheTop", F::StatusTimeout, "999.5", kTimeoutMessage},
-        NumberCase{"TimeoutNegativeHalfIsZero", F::StatusTimeout, "-0.5", nullptr},
-        NumberCase{"TimeoutText", F::StatusTimeout, "x", kTimeoutMessage},
-        NumberCase{"TimeoutTwoAndAHalf", F::StatusTimeout, "2.5", nullptr}),
+        RuleCase{"PortZero", F::PrimaryPort, "0", kPortMessage},
+        RuleCase{"PortOne", F::PrimaryPort, "1", nullptr},
+        RuleCase{"PortTop", F::PrimaryPort, "65535", nullptr},
+        RuleCase{"PortAboveTop", F::PrimaryPort, "65536", kPortMessage},
+        RuleCase{"PortNegative", F::PrimaryPort, "-1", kPortMessage},
+        RuleCase{"PortText", F::PrimaryPort, "abc", kPortMessage},
+        RuleCase{"PortWithTrailingText", F::PrimaryPort, "12abc", kPortMessage},
+        RuleCase{"PortWithBlanksAround", F::PrimaryPort, " 80 ", nullptr},
+        RuleCase{"PortHalfRoundsToEvenZero", F::PrimaryPort, "0.5", kPortMessage},
+        RuleCase{"PortHalfRoundsUpToTwo", F::PrimaryPort, "1.5", nullptr},
+        RuleCase{"PortBeyond64Bits", F::PrimaryPort, "99999999999999999999", kPortMessage},
+        RuleCase{"EmailPortAboveTop", F::EmailPort, "65536", kPortMessage},
+        RuleCase{"EmailPortZero", F::EmailPort, "0", kPortMessage},
+        RuleCase{"EmailPortOne", F::EmailPort, "1", nullptr},
+        RuleCase{"ComZero", F::ComPort, "0", kComMessage},
+        RuleCase{"ComOne", F::ComPort, "1", nullptr},
+        RuleCase{"ComTop", F::ComPort, "255", nullptr},
+        RuleCase{"ComAboveTop", F::ComPort, "256", kComMessage},
+        RuleCase{"ComText", F::ComPort, "x", kComMessage},
+        RuleCase{"TimeoutMinusOne", F::StatusTimeout, "-1", kTimeoutMessage},
+        RuleCase{"TimeoutZero", F::StatusTimeout, "0", nullptr},
+        RuleCase{"TimeoutTop", F::StatusTimeout, "999", nullptr},
+        RuleCase{"TimeoutAboveTop", F::StatusTimeout, "1000", kTimeoutMessage},
+        RuleCase{"TimeoutRoundsOverTheTop", F::StatusTimeout, "999.5", kTimeoutMessage},
+        RuleCase{"TimeoutNegativeHalfIsZero", F::StatusTimeout, "-0.5", nullptr},
+        RuleCase{"TimeoutText", F::StatusTimeout, "x", kTimeoutMessage},
+        RuleCase{"TimeoutTwoAndAHalf", F::StatusTimeout, "2.5", nullptr}),
     test::ParamName{});
 
 TEST(OptionsCheckTest, NumbersAreCheckedInTheDialogsOrder) {
@@ -203,23 +206,10 @@ TEST(OptionsCheckTest, FieldsWithoutRulesPassAlone) {
 
 // --- Rows the dialog does not show are checked by the same rules (as --set does). ---
 
-struct RowRuleCase {
-    std::string name;
-    RowName row;
-    std::string text;
-    const char* message;  ///< nullptr when accepted
-};
-
-class RowRuleTest : public ::testing::TestWithParam<RowRuleCase> {};
+class RowRuleTest : public ::testing::TestWithParam<RuleCase> {};
 
 TEST_P(RowRuleTest, DecidesByTheRowAlone) {
-    const RowRuleCase& c = GetParam();
-    const auto rejection = checkSettingValue(c.row, c.text);
-    if (c.message == nullptr) {
-        EXPECT_EQ(rejection, std::nullopt);
-    } else {
-        EXPECT_EQ(rejection, invalid(c.row, c.message));
-    }
+    EXPECT_EQ(checkSettingValue(GetParam().field, GetParam().text), expectedOf(GetParam()));
 }
 
 constexpr RowName kMonitorPort{"Monitor", "Port"};
@@ -228,22 +218,22 @@ constexpr const char* kLongText = "Text longer than the 127 characters a setting
 
 INSTANTIATE_TEST_SUITE_P(
     Rules, RowRuleTest,
-    ::testing::Values(RowRuleCase{"MonitorPortOff", kMonitorPort, "0", nullptr},
-                      RowRuleCase{"MonitorPortTop", kMonitorPort, "65535", nullptr},
-                      RowRuleCase{"MonitorPortAboveTop", kMonitorPort, "65536", kPortMessage},
-                      RowRuleCase{"MonitorPortNegative", kMonitorPort, "-1", kPortMessage},
-                      RowRuleCase{"MonitorPortText", kMonitorPort, "http", kPortMessage},
-                      RowRuleCase{"MonitorPortBlank", kMonitorPort, "", kPortMessage},
-                      RowRuleCase{"MonitorAddressEmpty", kMonitorAddress, "", nullptr},
-                      RowRuleCase{"MonitorAddressIpv6", kMonitorAddress, "::1", nullptr},
-                      RowRuleCase{"MonitorAddressName", kMonitorAddress, "gw.example.net",
-                                  "must be an IP address, such as 127.0.0.1 or ::1"},
-                      RowRuleCase{"AddressAsLongAsTheFileHolds", F::PrimaryAddress,
-                                  std::string(127, 'a'), nullptr},
-                      RowRuleCase{"AddressLongerThanTheFileHolds", F::PrimaryAddress,
-                                  std::string(128, 'a'), kLongText},
-                      RowRuleCase{"DeviceMeasuredWithoutItsBlanks", F::ComDevice,
-                                  "  " + std::string(127, 'd') + "  ", nullptr}),
+    ::testing::Values(RuleCase{"MonitorPortOff", kMonitorPort, "0", nullptr},
+                      RuleCase{"MonitorPortTop", kMonitorPort, "65535", nullptr},
+                      RuleCase{"MonitorPortAboveTop", kMonitorPort, "65536", kPortMessage},
+                      RuleCase{"MonitorPortNegative", kMonitorPort, "-1", kPortMessage},
+                      RuleCase{"MonitorPortText", kMonitorPort, "http", kPortMessage},
+                      RuleCase{"MonitorPortBlank", kMonitorPort, "", kPortMessage},
+                      RuleCase{"MonitorAddressEmpty", kMonitorAddress, "", nullptr},
+                      RuleCase{"MonitorAddressIpv6", kMonitorAddress, "::1", nullptr},
+                      RuleCase{"MonitorAddressName", kMonitorAddress, "gw.example.net",
+                               "must be an IP address, such as 127.0.0.1 or ::1"},
+                      RuleCase{"AddressAsLongAsTheFileHolds", F::PrimaryAddress,
+                               std::string(127, 'a'), nullptr},
+                      RuleCase{"AddressLongerThanTheFileHolds", F::PrimaryAddress,
+                               std::string(128, 'a'), kLongText},
+                      RuleCase{"DeviceMeasuredWithoutItsBlanks", F::ComDevice,
+                               "  " + std::string(127, 'd') + "  ", nullptr}),
     test::ParamName{});
 
 struct ValueCase {
