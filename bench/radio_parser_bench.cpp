@@ -42,10 +42,6 @@ public:
     std::size_t responseBytes = 0;
 };
 
-Bytes framed(const std::string& text) {
-    return std::string(1, kStx) + text + std::string(1, kEtx);
-}
-
 std::string pad(int value, std::size_t width) {
     std::string text = std::to_string(value);
     return std::string(width - std::min(width, text.size()), '0') + text;
@@ -59,16 +55,16 @@ std::vector<Bytes> realisticFrames() {
         const std::string unit4 = pad(1000 + round % 50, 4);
         const std::string unit6 = pad(123400 + round % 50, 6);
         const std::string status = pad(10 + round % 7, 2);
-        frames.push_back(framed("$PKLDS," + rmc + ",100," + unit4 + ",25*4F"));
-        frames.push_back(framed("$PKLDS," + rmc + ",A,100," + unit4 + ",25*4F"));
-        frames.push_back(framed("$PKLID,00,100," + unit4 + ",25\r$GPRMC," + rmc + "*37\r"));
-        frames.push_back(framed("$PKNDS," + rmc + "," + unit6 + ",00*7E\r"));
-        frames.push_back(framed("E100" + unit4 + status));
-        frames.push_back(framed("gE" + unit6 + "000000" + pad(100 + round % 9, 3)));
-        frames.push_back(framed("F100" + unit4 + "\xABOn my way? REPLY:12" + "42"));
-        frames.push_back(framed("gG" + unit6 + "000000Delivery done at the north gate42"));
-        frames.push_back(framed("0" + pad(round % 100, 2) + "12"));
-        frames.push_back(framed("0"));
+        frames.push_back(radioFrame("$PKLDS," + rmc + ",100," + unit4 + ",25*4F"));
+        frames.push_back(radioFrame("$PKLDS," + rmc + ",A,100," + unit4 + ",25*4F"));
+        frames.push_back(radioFrame("$PKLID,00,100," + unit4 + ",25\r$GPRMC," + rmc + "*37\r"));
+        frames.push_back(radioFrame("$PKNDS," + rmc + "," + unit6 + ",00*7E\r"));
+        frames.push_back(radioFrame("E100" + unit4 + status));
+        frames.push_back(radioFrame("gE" + unit6 + "000000" + pad(100 + round % 9, 3)));
+        frames.push_back(radioFrame("F100" + unit4 + "\xABOn my way? REPLY:12" + "42"));
+        frames.push_back(radioFrame("gG" + unit6 + "000000Delivery done at the north gate42"));
+        frames.push_back(radioFrame("0" + pad(round % 100, 2) + "12"));
+        frames.push_back(radioFrame("0"));
     }
     return frames;
 }
@@ -114,7 +110,7 @@ void BM_StatusFramesFromManyUnits(benchmark::State& state) {
     const auto units = static_cast<int>(state.range(0));
     std::vector<Bytes> frames;
     for (int unit = 0; unit < units; ++unit) {
-        frames.push_back(framed("gE" + pad(unit, 6) + "000000" + pad(100 + unit % 2, 3)));
+        frames.push_back(radioFrame("gE" + pad(unit, 6) + "000000" + pad(100 + unit % 2, 3)));
     }
     const Settings settings = Settings::defaults();
     SteppingClock clock;

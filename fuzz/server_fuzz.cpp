@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/radio/radio_framer.h"
 #include "fakes/gateway_rig.h"
 #include "fakes/recording_view.h"
 #include "fuzz_checks.h"
@@ -220,12 +221,11 @@ private:
     /// The radio acknowledges or refuses the command in a slot of the script's choice.
     void radioAnswers() {
         const int slot = input_.ConsumeIntegralInRange<int>(0, 9);
-        Bytes frame = "\x02";
-        frame += input_.ConsumeBool() ? '0' : '1';
-        frame += static_cast<char>('0' + slot / 10);
-        frame += static_cast<char>('0' + slot % 10);
-        frame += "00\x03";
-        rig_.radioSends(frame);
+        Bytes text(1, input_.ConsumeBool() ? '0' : '1');
+        text += static_cast<char>('0' + slot / 10);
+        text += static_cast<char>('0' + slot % 10);
+        text += "00";
+        rig_.radioSends(radioFrame(text));
     }
 
     void check() {

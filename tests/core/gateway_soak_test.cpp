@@ -389,12 +389,11 @@ private:
             // At most one response per read, so that each meets the stack as it is now.
             const InTransit response = readyResponses_.front();
             readyResponses_.pop_front();
-            Bytes frame = "\x02";
-            frame += response.responseCode;
-            frame += static_cast<char>('0' + response.slot / 10);
-            frame += static_cast<char>('0' + response.slot % 10);
-            frame += "00\x03";
-            pushRaw(frame);
+            Bytes text(1, response.responseCode);
+            text += static_cast<char>('0' + response.slot / 10);
+            text += static_cast<char>('0' + response.slot % 10);
+            text += "00";
+            pushRaw(radioFrame(text));
             inTransit_.push_back(response);
         }
         if (rig_.serial.CommIsOpen() && rig_.serial.lost.empty() && !inTransit_.empty()) {

@@ -95,15 +95,6 @@ std::string withChecksum(std::string_view sentence) {
     return std::string(sentence) + "*" + nmeaChecksum(sentence);
 }
 
-Bytes radioFrame(std::string_view text) {
-    Bytes frame;
-    frame.reserve(text.size() + 2);
-    frame += kStx;
-    frame += text;
-    frame += kEtx;
-    return frame;
-}
-
 std::vector<Bytes> Fleet::nextRound(const std::tm& utc) {
     const unsigned round = round_++;
     std::vector<Bytes> frames;

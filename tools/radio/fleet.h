@@ -8,19 +8,15 @@
 #include <vector>
 
 #include "core/ports.h"
+#include "core/radio/radio_framer.h"
 
 namespace mvs::tools {
-
-inline constexpr char kStx = 0x02;
-inline constexpr char kEtx = 0x03;
 
 /// The NMEA checksum of a sentence: the XOR of its bytes after the "$" up to the first "*" (or
 /// the end), as two upper-case hexadecimal digits.
 std::string nmeaChecksum(std::string_view sentence);
 /// The sentence with "*" and its checksum appended.
 std::string withChecksum(std::string_view sentence);
-/// A radio frame: STX, the text, ETX.
-Bytes radioFrame(std::string_view text);
 
 class Fleet {
 public:

@@ -8,19 +8,10 @@
 #include <string>
 #include <string_view>
 
-namespace mvs {
+#include "core/radio/radio_frame_kind.h"
+#include "core/server/login_replies.h"
 
-/// The kinds of radio frame, as counted: each frame is exactly one of them.
-enum class RadioFrameKind : std::uint8_t {
-    Location,
-    Status,
-    Message,
-    Settings,
-    P25,
-    Response,  ///< the radio's answer to a command from the stack
-    Unknown,
-};
-inline constexpr int kRadioFrameKindCount = 7;
+namespace mvs {
 
 /// How a command from a server ended, or what the radio said of it on the way.
 enum class CommandResult : std::uint8_t {
@@ -32,13 +23,6 @@ enum class CommandResult : std::uint8_t {
     WriteFailed,  ///< the serial write failed
 };
 inline constexpr int kCommandResultCount = 6;
-
-/// The log-in replies counted by name; anything else a server answers counts as Other.
-enum class LoginReplyKind : std::uint8_t { Ok, Update, Inactive, Cntd, Badpass, Other };
-inline constexpr int kLoginReplyKindCount = 6;
-
-/// The reply kind of a log-in reply payload; only the exact known payloads have a name.
-LoginReplyKind loginReplyKindOf(std::string_view payload);
 
 /// One unit report as heard: `id` names the unit as the log line does.
 struct UnitReport {

@@ -45,22 +45,10 @@ std::string bit(bool on) {
 
 }  // namespace
 
-std::string_view labelOf(RadioFrameKind kind) {
-    static constexpr std::array<std::string_view, kRadioFrameKindCount> kLabels{
-        "location", "status", "message", "settings", "p25", "response", "unknown"};
-    return kLabels.at(static_cast<std::size_t>(kind));
-}
-
 std::string_view labelOf(CommandResult result) {
     static constexpr std::array<std::string_view, kCommandResultCount> kLabels{
         "ack", "nak", "busy", "expired", "refused", "write_failed"};
     return kLabels.at(static_cast<std::size_t>(result));
-}
-
-std::string_view labelOf(LoginReplyKind reply) {
-    static constexpr std::array<std::string_view, kLoginReplyKindCount> kLabels{
-        "OK", "UPDATE", "INACTIVE", "CNTD", "BADPASS", "other"};
-    return kLabels.at(static_cast<std::size_t>(reply));
 }
 
 std::string metricsText(const GatewayStatus& status) {

@@ -13,9 +13,8 @@ inline constexpr std::string_view kMetricsContentType = "text/plain; version=0.0
 
 std::string metricsText(const GatewayStatus& status);
 
-/// The label value of each kind, as the metrics and the status page spell it.
-std::string_view labelOf(RadioFrameKind kind);
+/// The label value of each command result. The labels of frame kinds and log-in replies come
+/// with their tables (radio_frame_kind.h, login_replies.h).
 std::string_view labelOf(CommandResult result);
-std::string_view labelOf(LoginReplyKind reply);
 
 }  // namespace mvs

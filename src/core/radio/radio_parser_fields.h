@@ -48,7 +48,6 @@ struct MessageLayout {
     Field fleet;
     Field unit;
     std::size_t textFrom;
-    std::size_t minLength;  ///< a shorter frame has no message text to take
 };
 
 struct SettingsLayout {

@@ -1,6 +1,6 @@
 // P25 unit status: "f", "H", then fixed-width fields that the log spells out.
 
-#include "core/radio/radio_parser.h"
+#include "core/radio/frame_kinds.h"
 #include "core/text/text.h"
 
 namespace mvs {
@@ -33,9 +33,9 @@ std::string_view callTypeText(std::string_view callType) {
 
 }  // namespace
 
-void RadioParser::onP25Status(const Bytes& frame) {
+void decodeP25Status(const Bytes& frame, FrameContext& context) {
     if (frame.size() < kP25StatusLength || frame[1] != 'H') {
-        log("<RX> Radio - " + frame);
+        context.log("<RX> Radio - " + frame);
         return;
     }
     const UnitAddress unit{{}, "P" + take(frame, kUnit), false};
@@ -47,8 +47,8 @@ void RadioParser::onP25Status(const Bytes& frame) {
     line += emergency == "1" ? "Emergency, " : "";
     line += take(frame, kSecure) == "1" ? "Secure, " : "Clear, ";
     line += "NAC=" + take(frame, kNac);
-    log(line);
-    send(unit, "e", emergency);
+    context.log(line);
+    context.send(unit, "e", emergency);
 }
 
 }  // namespace mvs

@@ -1,6 +1,6 @@
 // Settings reports: a unit's settings, passed on to the server as received.
 
-#include "core/radio/radio_parser.h"
+#include "core/radio/frame_kinds.h"
 
 namespace mvs {
 namespace {
@@ -11,21 +11,21 @@ constexpr SettingsLayout kSettingsV1{
 // "g", "R" and one character (the type), unit id, settings data.
 constexpr SettingsLayout kSettingsV2{.fleet = {}, .unit = {4, 6}, .type = {2, 2}, .dataFrom = 10};
 
-}  // namespace
-
-void RadioParser::onSettingsV1(const Bytes& frame) {
-    handleSettings(frame, kSettingsV1);
-}
-
-void RadioParser::onSettingsV2(const Bytes& frame) {
-    handleSettings(frame, kSettingsV2);
-}
-
-void RadioParser::handleSettings(const Bytes& frame, const SettingsLayout& layout) {
+void handleSettings(const Bytes& frame, const SettingsLayout& layout, FrameContext& context) {
     const UnitAddress unit = addressOf(frame, layout.fleet, layout.unit);
     // Named as "fleet,id" even without a fleet.
-    log("<RX> Radio (" + unit.fleet + "," + unit.unitId + ") - Settings");
-    send(unit, take(frame, layout.type), midFrom(frame, layout.dataFrom));
+    context.log("<RX> Radio (" + unit.fleet + "," + unit.unitId + ") - Settings");
+    context.send(unit, take(frame, layout.type), midFrom(frame, layout.dataFrom));
+}
+
+}  // namespace
+
+void decodeSettingsV1(const Bytes& frame, FrameContext& context) {
+    handleSettings(frame, kSettingsV1, context);
+}
+
+void decodeSettingsV2(const Bytes& frame, FrameContext& context) {
+    handleSettings(frame, kSettingsV2, context);
 }
 
 }  // namespace mvs

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "core/radio/radio_parser.h"
+#include "core/radio/frame_kinds.h"
 
 namespace mvs {
 namespace {
@@ -20,21 +20,12 @@ constexpr StatusLayout kStatusV1{
 constexpr StatusLayout kStatusV2{
     .fleet = {}, .unit = {3, 6}, .number = {15, 3}, .hasTableText = isStatusTableNumber};
 
-}  // namespace
-
-void RadioParser::onStatusV1(const Bytes& frame) {
-    handleStatus(frame, kStatusV1);
-}
-
-void RadioParser::onStatusV2(const Bytes& frame) {
-    handleStatus(frame, kStatusV2);
-}
-
-void RadioParser::handleStatus(const Bytes& frame, const StatusLayout& layout) {
+void handleStatus(const Bytes& frame, const StatusLayout& layout, FrameContext& context) {
+    const Settings& settings = context.settings();
     const UnitAddress unit = addressOf(frame, layout.fleet, layout.unit);
     const auto number = wholeInt16(leadingNumber(take(frame, layout.number)));
     if (!number) {
-        frameError("status number out of range");
+        context.frameError("status number out of range");
         return;
     }
     const int n = *number;
@@ -42,23 +33,35 @@ void RadioParser::handleStatus(const Bytes& frame, const StatusLayout& layout) {
     std::string text;
     if (layout.hasTableText(n)) {
         const auto i = static_cast<std::size_t>(n);
-        if (settings_.statusHigh[i]) {
+        if (settings.statusHigh[i]) {
             type = "S";
         }
-        text = trimBlanks(settings_.statusText[i]);
+        text = trimBlanks(settings.statusText[i]);
     }
     if (text.empty()) {
         text = "Status=" + std::to_string(n);
     }
-    const auto now = clock_.steadyNow();
-    if (recentStatus_.isRepeat(unit.fleet, unit.unitId, *number, now, settings_.statusTimeout)) {
-        log("<RX> Radio (" + unit.who() + ") - Repeat Status Message");
-        metrics_.unitHeard({unit.who(), RadioFrameKind::Status, n, text});
+    const auto now = context.now();
+    if (context.recentStatus().isRepeat(unit.fleet, unit.unitId, *number, now,
+                                        settings.statusTimeout)) {
+        context.log("<RX> Radio (" + unit.who() + ") - Repeat Status Message");
+        context.heard(unit, n, text);
         return;
     }
-    recentStatus_.remember(unit.fleet, unit.unitId, *number, now, settings_.statusTimeout);
-    log("<RX> Radio (" + unit.who() + ") - Status (" + std::to_string(n) + ") Message = " + text);
-    send(unit, type, std::to_string(n) + "," + text, false, n, text);
+    context.recentStatus().remember(unit.fleet, unit.unitId, *number, now, settings.statusTimeout);
+    context.log("<RX> Radio (" + unit.who() + ") - Status (" + std::to_string(n) +
+                ") Message = " + text);
+    context.send(unit, type, std::to_string(n) + "," + text, false, n, text);
+}
+
+}  // namespace
+
+void decodeStatusV1(const Bytes& frame, FrameContext& context) {
+    handleStatus(frame, kStatusV1, context);
+}
+
+void decodeStatusV2(const Bytes& frame, FrameContext& context) {
+    handleStatus(frame, kStatusV2, context);
 }
 
 }  // namespace mvs

@@ -5,41 +5,12 @@
 #include <optional>
 #include <string_view>
 
+#include "core/server/login_replies.h"
 #include "core/version.h"
 
 namespace mvs {
 
 namespace {
-
-/// What the server may answer to a log-in packet; the whole payload must match, case included.
-struct LoginReply {
-    std::string_view payload;
-    bool logsIn;  ///< false: refused, the next tick comes in kRefusedLoginInterval
-    std::array<std::string_view, kConnectionCount> logLine;
-    /// Empty where the panel is left alone.
-    std::array<std::string_view, kConnectionCount> panelText;
-};
-
-constexpr std::array<LoginReply, 5> kLoginReplies{{
-    {"OK",
-     true,
-     {"Connected", "Email Connected"},
-     {"Connected to Zantor ", "Connected to Email Zantor "}},
-    {"UPDATE",
-     true,
-     {"Connected. Source update available!", "Connected. Source update available!"},
-     {"Connected - update available ", "Email Connected - update available "}},
-    {"INACTIVE",
-     true,
-     {"<WARNING> Zantor has set this source to be inactive",
-      "<WARNING> Email Zantor has set this source to be inactive"},
-     {"Source Inactive! ", "Email Source Inactive! "}},
-    {"CNTD",
-     false,
-     {"Password in use by another Source!", "Password in use by another Source!"},
-     {}},
-    {"BADPASS", false, {"Invalid Password!", "Invalid Password!"}, {}},
-}};
 
 constexpr std::string_view kServerKeepAlive = "A";
 constexpr std::string_view kSourceMessagePrefix{"\0\0\0\0\0\0", 6};
@@ -290,28 +261,25 @@ void ServerLink::dispatchFrame(const Bytes& payload) {
 
 void ServerLink::acceptLoginReply(const Bytes& payload) {
     const auto i = static_cast<std::size_t>(index_);
-    metrics_.loginReply(index_, loginReplyKindOf(payload));
-    for (const LoginReply& reply : kLoginReplies) {
-        if (payload != reply.payload) {
-            continue;
-        }
-        if (reply.logsIn) {
-            tag_ = tag::kLoggedIn;
-        }
-        log_.addText1(std::string(reply.logLine[i]));
-        if (reply.logsIn) {
-            host_.setPanelText(panel(), std::string(reply.panelText[i]));
-            const std::uint64_t connection = endedConnections_;
-            sendKeepAlive();
-            if (endedConnections_ == connection) {
-                host_.goodFrameWhileLoggedIn(index_);
-            }
-        } else {
-            restartTimer(kRefusedLoginInterval);
-        }
-        return;
+    const LoginReply* reply = loginReplyOf(payload);
+    metrics_.loginReply(index_, reply != nullptr ? reply->kind : LoginReplyKind::Other);
+    if (reply == nullptr) {
+        return;  // anything else before log-in is no reply at all and is ignored
     }
-    // Anything else before log-in is no reply at all and is ignored.
+    if (reply->logsIn) {
+        tag_ = tag::kLoggedIn;
+    }
+    log_.addText1(std::string(reply->logLine.at(i)));
+    if (reply->logsIn) {
+        host_.setPanelText(panel(), std::string(reply->panelText.at(i)));
+        const std::uint64_t connection = endedConnections_;
+        sendKeepAlive();
+        if (endedConnections_ == connection) {
+            host_.goodFrameWhileLoggedIn(index_);
+        }
+    } else {
+        restartTimer(kRefusedLoginInterval);
+    }
 }
 
 void InputString(ServerLink& primary, ServerLink& email, bool separateEmail,

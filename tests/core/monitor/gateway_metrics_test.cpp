@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/monitor/gateway_monitor.h"
+#include "core/radio/radio_framer.h"
 #include "core/server/packet.h"
 #include "fakes/monitored_rig.h"
 #include "fakes/param_name.h"
@@ -16,10 +17,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using ::testing::Optional;
-
-Bytes framed(const Bytes& text) {
-    return "\x02" + text + "\x03";
-}
 
 class GatewayMetricsTest : public ::testing::Test, protected test::MonitoredRig {
 protected:
@@ -36,7 +33,7 @@ class FrameKindTest : public GatewayMetricsTest, public ::testing::WithParamInte
 
 TEST_P(FrameKindTest, EachFrameCountsAsItsKind) {
     rig.logIn(0);
-    rig.radioSends(framed(GetParam().frame));
+    rig.radioSends(radioFrame(GetParam().frame));
     for (int k = 0; k < kRadioFrameKindCount; ++k) {
         const auto kind = static_cast<RadioFrameKind>(k);
         EXPECT_EQ(monitor.frames(kind), kind == GetParam().kind ? 1U : 0U) << k;
@@ -63,7 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
     test::ParamName());
 
 TEST_F(GatewayMetricsTest, AMalformedFrameCountsAsAnError) {
-    rig.radioSends(framed("gF12345"));  // too short to hold a message text
+    rig.radioSends(radioFrame("gF12345"));  // too short to hold a message text
     EXPECT_EQ(monitor.frameErrors(), 1U);
     EXPECT_EQ(monitor.frames(RadioFrameKind::Message), 1U);
     EXPECT_EQ(monitor.unitsSeen(), 0U);
@@ -73,14 +70,14 @@ TEST_F(GatewayMetricsTest, TheLastFrameTimeMovesWithEachFrame) {
     const WallTime start = monitor.lastFrameTime();
     EXPECT_EQ(start, monitorClock.wallNow());
     monitorClock.advance(90s);
-    rig.radioSends(framed("E100100042"));
+    rig.radioSends(radioFrame("E100100042"));
     EXPECT_EQ(monitor.lastFrameTime(), start + 90s);
 }
 
 TEST_F(GatewayMetricsTest, MessagesAreCountedAsSentOrDroppedByLink) {
-    rig.radioSends(framed("E100100042"));  // not logged in yet: dropped
+    rig.radioSends(radioFrame("E100100042"));  // not logged in yet: dropped
     rig.logIn(0);
-    rig.radioSends(framed("E100100043") + framed("F1001000hi"));
+    rig.radioSends(radioFrame("E100100043") + radioFrame("F1001000hi"));
     EXPECT_EQ(monitor.link(0).messagesDropped, 1U);
     EXPECT_EQ(monitor.link(0).messagesSent, 2U);
     EXPECT_EQ(monitor.link(1).messagesSent, 0U);
@@ -106,14 +103,14 @@ TEST_F(GatewayMetricsTest, ConnectsAndLogInRepliesAreCountedByName) {
 TEST_F(GatewayMetricsTest, CommandsEndAsAckNakBusyOrExpired) {
     rig.logIn(0);
     const auto command = [&](const Bytes& text) {
-        rig.serverSends(0, FormPacket("\x02" + text + "\x03"));
+        rig.serverSends(0, FormPacket(radioFrame(text)));
     };
     command("F1001000one");
-    rig.radioSends(framed("00000"));  // ACK of slot 0
+    rig.radioSends(radioFrame("00000"));  // ACK of slot 0
     command("F1001000two");
-    rig.radioSends(framed("10000"));  // NAK of slot 0
+    rig.radioSends(radioFrame("10000"));  // NAK of slot 0
     command("F1001000three");
-    rig.radioSends(framed("20000"));  // busy: the entry stays
+    rig.radioSends(radioFrame("20000"));  // busy: the entry stays
     rig.clock.advance(11s);
     rig.gateway.Timer3_Timer();  // the stack is looked at again, and the entry given up
     EXPECT_EQ(monitor.commandsReceived(), 3U);
@@ -139,9 +136,9 @@ TEST_F(GatewayMetricsTest, CommandsThatCannotGoAreRefusedOrFailed) {
 
 TEST_F(GatewayMetricsTest, UnitsAreKeptWithTheirLastReportAndStatus) {
     rig.logIn(0);
-    rig.radioSends(framed("E100100042"));
+    rig.radioSends(radioFrame("E100100042"));
     monitorClock.advance(5s);
-    rig.radioSends(framed("F1001000on my way") + framed("gE123456xxxxxx224"));
+    rig.radioSends(radioFrame("F1001000on my way") + radioFrame("gE123456xxxxxx224"));
     const auto units = monitor.units();
     ASSERT_EQ(units.size(), 2U);
     EXPECT_EQ(units[0].id, "123456");

@@ -13,11 +13,12 @@ const Bytes kEtxText(1, kEtx);
 
 /// A radio's output with every frame family, noise between frames, a stray ETX, and a frame
 /// that an STX cuts short.
-const Bytes kStream = "noise" + framed("$PKNID,00,123456,25\r$GPRMC,1,2*37\r") + "\r\n" + kEtxText +
-                      framed("E100100042") + kStxText + "F100" + framed("F1001000Hi there42") +
-                      framed("00712") + framed("") + "junk" + framed("gE123456ABCDEF224") +
-                      framed("fH1030100123456112930") + framed("gRA123456abc") + framed("0") +
-                      framed("$GPGSA,A,3") + framed("G1001000Bye42");
+const Bytes kStream = "noise" + radioFrame("$PKNID,00,123456,25\r$GPRMC,1,2*37\r") + "\r\n" +
+                      kEtxText + radioFrame("E100100042") + kStxText + "F100" +
+                      radioFrame("F1001000Hi there42") + radioFrame("00712") + radioFrame("") +
+                      "junk" + radioFrame("gE123456ABCDEF224") +
+                      radioFrame("fH1030100123456112930") + radioFrame("gRA123456abc") +
+                      radioFrame("0") + radioFrame("$GPGSA,A,3") + radioFrame("G1001000Bye42");
 
 ParserOutcome outcomeOf(const std::vector<Bytes>& polls) {
     ParserHarness h;
@@ -108,7 +109,7 @@ TEST(FrameAssembly, EtxWithoutAFrameAndTextOutsideFramesAreIgnored) {
 TEST(FrameAssembly, DebugEchoesEachFrameBeforeItsOwnLines) {
     ParserHarness h;
     h.settings.debugMode = true;
-    h.parser.ProcessData(framed("E100100042") + framed("") + framed("0"));
+    h.parser.ProcessData(radioFrame("E100100042") + radioFrame("") + radioFrame("0"));
     EXPECT_EQ(h.host.log, (std::vector<std::string>{
                               "<DEBUG> RX=E100100042",
                               "<RX> Radio (100,1000) - Status (42) Message = Status=42",
@@ -121,7 +122,8 @@ TEST(FrameAssembly, DebugEchoesEachFrameBeforeItsOwnLines) {
 
 TEST(FrameAssembly, ResponsesGoToTheCommandStackWithoutALogLine) {
     ParserHarness h;
-    h.parser.ProcessData(framed("0") + framed("10399") + framed("9") + framed("5 text"));
+    h.parser.ProcessData(radioFrame("0") + radioFrame("10399") + radioFrame("9") +
+                         radioFrame("5 text"));
     EXPECT_EQ(h.responses.frames, (std::vector<Bytes>{"0", "10399", "9", "5 text"}));
     EXPECT_TRUE(h.host.log.empty());
 }
@@ -148,7 +150,7 @@ TEST(FrameLimit, OneCharacterMoreDropsTheFrameWithOneErrorLine) {
 
 TEST(FrameLimit, AGoodFrameRightBehindTheBabbleInTheSamePollIsHandled) {
     ParserHarness h;
-    h.parser.ProcessData(kStxText + Bytes(3 * kMaxFrameLength, 'x') + framed("E100100042"));
+    h.parser.ProcessData(kStxText + Bytes(3 * kMaxFrameLength, 'x') + radioFrame("E100100042"));
     EXPECT_EQ(h.host.log,
               (std::vector<std::string>{
                   "<ERROR> ProcessData (frame of more than 4096 characters without an end)",
@@ -163,14 +165,14 @@ TEST(FrameLimit, BabbleOverManyPollsIsReportedOnceAndHeldNowhere) {
         h.parser.ProcessData(Bytes(1000, 'x'));
         EXPECT_LE(h.parser.rxFrame().size(), kMaxFrameLength);
     }
-    h.parser.ProcessData(kEtxText + framed("0"));
+    h.parser.ProcessData(kEtxText + radioFrame("0"));
     EXPECT_EQ(h.host.log.size(), 1U);
     EXPECT_EQ(h.responses.frames, std::vector<Bytes>{"0"});
 }
 
 TEST(FrameErrors, AShortVersion2MessageDoesNotLoseTheNextFrameOfThePoll) {
     ParserHarness h;
-    h.parser.ProcessData(framed("gF12345") + framed("E100100042") + kStxText + "F10");
+    h.parser.ProcessData(radioFrame("gF12345") + radioFrame("E100100042") + kStxText + "F10");
     EXPECT_EQ(h.host.log, (std::vector<std::string>{
                               "<ERROR> ProcessData (frame too short for a message text)",
                               "<RX> Radio (100,1000) - Status (42) Message = Status=42"}));
@@ -201,7 +203,7 @@ TEST(FrameErrors, AFailureWhileHandlingAFrameIsLoggedAndTheNextFrameIsRead) {
     FailingOnceHost host;
     RecordingResponseHandler responses;
     RadioParser parser(settings, clock, host, host, responses);
-    parser.ProcessData(framed("E100100042") + framed("E200200042"));
+    parser.ProcessData(radioFrame("E100100042") + radioFrame("E200200042"));
     EXPECT_EQ(host.log, (std::vector<std::string>{
                             "<RX> Radio (100,1000) - Status (42) Message = Status=42",
                             "<ERROR> ProcessData (link gone)",

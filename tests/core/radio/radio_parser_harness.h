@@ -21,14 +21,6 @@ inline void PrintTo(const RecordingRadioHost::Sent& sent, std::ostream* out) {
     *out << '{' << ::testing::PrintToString(sent.message) << (sent.toEmail ? ", e-mail}" : "}");
 }
 
-/// The frame text between STX and ETX.
-inline Bytes framed(std::string_view text) {
-    Bytes out(1, kStx);
-    out += text;
-    out += kEtx;
-    return out;
-}
-
 /// Everything the parser did, in a form two runs can be compared by.
 struct ParserOutcome {
     std::vector<std::string> log;
@@ -45,7 +37,7 @@ struct ParserHarness {
     RecordingResponseHandler responses;
     RadioParser parser{settings, clock, host, host, responses};
 
-    void feedFrame(std::string_view text) { parser.ProcessData(framed(text)); }
+    void feedFrame(std::string_view text) { parser.ProcessData(radioFrame(text)); }
     [[nodiscard]] ParserOutcome outcome() const {
         return {host.log, host.sent, host.beeps, responses.frames};
     }
@@ -76,7 +68,7 @@ inline void expectFrameCase(const FrameCase& c, Settings settings = Settings::de
     RecordingRadioHost host;
     RecordingResponseHandler responses;
     RadioParser parser(settings, clock, host, host, responses);
-    parser.ProcessData(framed(c.frame));
+    parser.ProcessData(radioFrame(c.frame));
     EXPECT_EQ(host.log, c.log);
     EXPECT_EQ(host.sent, c.sent);
     EXPECT_EQ(host.beeps, c.beeps ? std::vector<Beep>{Beep::Exclamation} : std::vector<Beep>{});
