@@ -1,5 +1,6 @@
 #include "core/gateway.h"
 
+#include <cstdint>
 #include <utility>
 
 namespace mvs {
@@ -169,6 +170,10 @@ void Gateway::sendKeepAliveToLoggedIn() {
 }
 
 void Gateway::Timer1_Timer() {
+    pollSerial();
+}
+
+void Gateway::pollSerial() {
     if (polling_ || !serial_.CommIsOpen()) {
         return;
     }
@@ -199,6 +204,14 @@ void Gateway::Timer2_Timer(int index) {
 }
 
 void Gateway::Timer3_Timer() {
+    // The line is read only every 200 ms: what the radio sent within the wait is handled before
+    // the wait ends, so that a response already on the line answers the command it was meant
+    // for instead of the next one, and the next one gets its whole wait.
+    const std::uint64_t countdown = stack_.timer3Countdowns();
+    pollSerial();
+    if (stack_.timer3Countdowns() != countdown) {
+        return;  // what was read set the timer anew: this tick belongs to a countdown now gone
+    }
     stack_.Timer3_Timer();
 }
 

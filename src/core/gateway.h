@@ -121,6 +121,8 @@ private:
     void portFailed();
     /// Closes the port, cutting short a command still being written.
     void closePort();
+    /// Reads and handles what the radio has sent so far.
+    void pollSerial();
     void sendKeepAliveToLoggedIn();
     ServerLink& linkAt(int index);
 

@@ -68,6 +68,9 @@ void QtSocket::wireSignals() {
 }
 
 int QtSocket::state() const {
+    if (undeliveredStateChanges_ > 0) {
+        return shownState_;
+    }
     switch (end_) {
         case End::Failed:
             return kSocketError;
@@ -107,6 +110,8 @@ void QtSocket::resetQuietly() {
     ++generation_;
     end_ = End::None;
     dataEventQueued_ = false;
+    undeliveredStateChanges_ = 0;
+    connectDelivered_ = false;
 }
 
 void QtSocket::send(const Bytes& data) {
@@ -132,7 +137,8 @@ void QtSocket::onQtConnected() {
     // Packets are a few dozen bytes and the server waits for each: no Nagle delay.
     socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     probe_.attach(socket_->socketDescriptor());
-    post([this] {
+    postStateChange(kSocketConnected, [this] {
+        connectDelivered_ = true;
         const auto handler = events_.onConnect;
         if (handler) {
             handler();
@@ -186,7 +192,7 @@ void QtSocket::onQtDisconnected() {
 void QtSocket::endWithClose() {
     end_ = End::PeerClosed;
     probe_.release();
-    post([this] {
+    postStateChange(kSocketPeerClosing, [this] {
         const auto handler = events_.onClose;
         if (handler) {
             handler();
@@ -197,11 +203,26 @@ void QtSocket::endWithClose() {
 void QtSocket::endWithError(int number, const std::string& description) {
     end_ = End::Failed;
     probe_.release();
-    post([this, number, description] {
+    postStateChange(kSocketError, [this, number, description] {
         const auto handler = events_.onError;
         if (handler) {
             handler(number, description);
         }
+    });
+}
+
+void QtSocket::postStateChange(int stateOnDelivery, std::function<void()> deliver) {
+    if (undeliveredStateChanges_ == 0) {
+        // What the core last heard of: a connection it was told of, else an attempt under way.
+        shownState_ = connectDelivered_ ? kSocketConnected : kSocketConnecting;
+    }
+    ++undeliveredStateChanges_;
+    post([this, stateOnDelivery, deliver = std::move(deliver)] {
+        // From here the core knows of this change; an event still queued behind this one holds
+        // state() at what this one leads to.
+        --undeliveredStateChanges_;
+        shownState_ = stateOnDelivery;
+        deliver();
     });
 }
 

@@ -163,6 +163,79 @@ TEST_F(GatewayTest, ACommandGoesToTheRadioAndItsAckBackToTheServer) {
     EXPECT_THAT(view.texts(), Contains("<BUFFER> Packet from Zantor"));
 }
 
+// The radio's ACK of the first of two commands reaches the line within the wait, but the poll
+// has not read it yet when the wait ends: the ACK still answers the first command, and the second
+// goes out only after it with a wait of its own.
+class ResponseAtTheEndOfTheWaitTest : public GatewayTest,
+                                      public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ResponseAtTheEndOfTheWaitTest, AnswersTheCommandItWasSentFor) {
+    const bool version2 = GetParam();
+    settings.version2 = version2;
+    start();
+    logIn(0);
+    socket0.incoming = frame(
+                           "\x01"
+                           "12,3,\x02"
+                           "F1001000first\x03") +
+                       frame(
+                           "\x01"
+                           "12,4,\x02"
+                           "F1001001second\x03");
+    gateway->onDataArrival(0);
+    ASSERT_EQ(serial.written.size(), 1U) << "the second command waits for the first one's answer";
+    const Bytes firstAck = version2 ? Bytes(
+                                          "\x02"
+                                          "00000\x03")
+                                    : Bytes(
+                                          "\x02"
+                                          "0\x03");
+    // A version-2 response carries the packet id after its code: the second command is slot 1.
+    const Bytes secondAck = version2 ? Bytes(
+                                           "\x02"
+                                           "00100\x03")
+                                     : Bytes(
+                                           "\x02"
+                                           "0\x03");
+
+    serial.incoming += firstAck;  // on the line, not yet polled
+    rig.timer3.setEnabled(true);
+    gateway->Timer3_Timer();
+
+    EXPECT_THAT(socket0.sent, ElementsAre(sourceMessage("100,1000,ACK3")));
+    ASSERT_EQ(serial.written.size(), 2U);
+    EXPECT_TRUE(rig.gateway.commandStack().awaitingResponse())
+        << "the second command has a whole wait of its own";
+    EXPECT_TRUE(rig.timer3.isEnabled());
+    EXPECT_EQ(rig.timer3.interval(), kResponseWaitMs);
+
+    radioSends(secondAck);
+    EXPECT_THAT(socket0.sent,
+                ElementsAre(sourceMessage("100,1000,ACK3"), sourceMessage("100,1001,ACK4")));
+    EXPECT_THAT(view.texts(), ::testing::Not(Contains(HasSubstr("with no ID"))));
+}
+
+INSTANTIATE_TEST_SUITE_P(Protocols, ResponseAtTheEndOfTheWaitTest, ::testing::Bool(),
+                         [](const auto& row) { return row.param ? "Version2" : "Version1"; });
+
+TEST_F(GatewayTest, AWaitThatEndsWithNothingOnTheLineLetsTheNextCommandGo) {
+    start();
+    logIn(0);
+    socket0.incoming = frame(
+                           "\x01"
+                           "12,3,\x02"
+                           "F1001000first\x03") +
+                       frame(
+                           "\x01"
+                           "12,4,\x02"
+                           "F1001001second\x03");
+    gateway->onDataArrival(0);
+    ASSERT_EQ(serial.written.size(), 1U);
+    gateway->Timer3_Timer();
+    EXPECT_EQ(serial.written.size(), 2U);
+    EXPECT_TRUE(socket0.sent.empty());
+}
+
 TEST_F(GatewayTest, ALostPortIsReportedOnceAndTheServerHearsB) {
     start();
     logIn(0);

@@ -340,8 +340,7 @@ std::ostream& operator<<(std::ostream& out, const LeftoverCase& c) {
     return out << kLeftovers[static_cast<int>(c.leftover)] << kThens[static_cast<int>(c.then)];
 }
 
-class QtSocketLeftoverTest : public QtSocketTest,
-                             public ::testing::WithParamInterface<LeftoverCase> {
+class QtSocketQueuedEventTest : public QtSocketTest {
 protected:
     /// Makes Qt raise the leftover's signal at once, without running the event loop, so that
     /// the adapter's event for it is queued but not delivered.
@@ -371,6 +370,9 @@ protected:
     }
 };
 
+class QtSocketLeftoverTest : public QtSocketQueuedEventTest,
+                             public ::testing::WithParamInterface<LeftoverCase> {};
+
 TEST_P(QtSocketLeftoverTest, IsDropped) {
     ASSERT_NO_FATAL_FAILURE(queueLeftover(GetParam().leftover));
     ASSERT_THAT(recorder.events, IsEmpty());
@@ -391,6 +393,45 @@ TEST_P(QtSocketLeftoverTest, IsDropped) {
         EXPECT_EQ(socket.state(), kSocketConnected);
     }
 }
+
+// A tick that runs while an event waits in the queue reads the state the core knows of; the
+// state moves on when the event is delivered.
+struct HeldStateCase {
+    Leftover leftover;
+    int untilDelivered;
+    int afterDelivery;
+};
+
+std::ostream& operator<<(std::ostream& out, const HeldStateCase& c) {
+    static constexpr const char* kEvents[] = {"Connect", "Data", "PeerClose", "Refusal"};
+    return out << kEvents[static_cast<int>(c.leftover)];
+}
+
+class QtSocketHeldStateTest : public QtSocketQueuedEventTest,
+                              public ::testing::WithParamInterface<HeldStateCase> {};
+
+TEST_P(QtSocketHeldStateTest, ChangesWithTheEventThatTellsOfIt) {
+    const HeldStateCase& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(queueLeftover(c.leftover));
+    ASSERT_THAT(recorder.events, IsEmpty());
+    EXPECT_EQ(socket.state(), c.untilDelivered);
+
+    ASSERT_TRUE(drainQueuedEvents());
+    ASSERT_EQ(recorder.events.size(), 1U);
+    EXPECT_EQ(socket.state(), c.afterDelivery);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Events, QtSocketHeldStateTest,
+    ::testing::Values(HeldStateCase{Leftover::Connect, kSocketConnecting, kSocketConnected},
+                      HeldStateCase{Leftover::Data, kSocketConnected, kSocketConnected},
+                      HeldStateCase{Leftover::PeerClose, kSocketConnected, kSocketPeerClosing},
+                      HeldStateCase{Leftover::Refusal, kSocketConnecting, kSocketError}),
+    [](const ::testing::TestParamInfo<HeldStateCase>& row) {
+        std::ostringstream name;
+        name << row.param;
+        return name.str();
+    });
 
 INSTANTIATE_TEST_SUITE_P(Events, QtSocketLeftoverTest,
                          ::testing::Values(LeftoverCase{Leftover::Connect, Then::Close},

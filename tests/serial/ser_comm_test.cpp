@@ -160,11 +160,15 @@ TEST_F(SerCommTest, AWriteLargerThanTheDriverQueueGoesOnAsTheFarEndReads) {
         data[i] = static_cast<char>(i * 7);
     }
 
-    // No far end reads yet: the write returns with the rest waiting in the port.
+    // No far end reads yet: the write returns with the rest waiting in the port. The driver
+    // passes bytes on to the far end's side whenever it gets the processor, so a later call may
+    // find a little more room; what it never finds is room for all of it.
     const std::size_t waiting = port.CommWrite(data);
     EXPECT_GT(waiting, 0U);
     EXPECT_LT(waiting, data.size());
-    EXPECT_EQ(port.CommWriteMore(), waiting) << "the line took bytes nobody read";
+    const std::size_t stillWaiting = port.CommWriteMore();
+    EXPECT_LE(stillWaiting, waiting);
+    EXPECT_GT(stillWaiting, 0U) << "the line took a whole megabyte nobody read";
 
     Bytes received;
     std::thread farEnd([&] { received = pty.receive(data.size(), 20s); });

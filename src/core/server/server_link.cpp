@@ -278,6 +278,11 @@ void ServerLink::acceptLoginReply(const Bytes& payload) {
             host_.goodFrameWhileLoggedIn(index_);
         }
     } else {
+        if (tag_ == tag::kIdle) {
+            // Refused before the first tick after the connect: the restart below cancels that
+            // tick, so its count is made here, or the log-in would be given up a whole tick late.
+            tag_ = tag::kIdle + 1;
+        }
         restartTimer(kRefusedLoginInterval);
     }
 }

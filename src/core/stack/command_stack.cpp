@@ -66,6 +66,7 @@ Bytes CommandStack::transmittedFrame(const Bytes& command, int slot) const {
 }
 
 void CommandStack::restartTimer3(int milliseconds) {
+    ++timer3Countdowns_;
     timer3_.setEnabled(false);
     timer3_.setInterval(milliseconds);
     timer3_.setEnabled(true);
@@ -92,6 +93,7 @@ void CommandStack::armExpiryTimer() {
     constexpr std::int64_t kLongestWaitMs = (kStackExpirySeconds + 1) * 1000;
     const auto wait =
         std::chrono::ceil<std::chrono::milliseconds>(*due - clock_.steadyNow()).count();
+    ++timer3Countdowns_;
     timer3_.setInterval(static_cast<int>(std::clamp<std::int64_t>(wait, 1, kLongestWaitMs)));
     timer3_.setEnabled(true);
 }

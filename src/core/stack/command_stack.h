@@ -96,6 +96,9 @@ public:
     [[nodiscard]] std::int16_t lastSentSlot() const { return lastSentSlot_; }
     /// A command's bytes are still on their way to the line.
     [[nodiscard]] bool writing() const { return writing_.has_value(); }
+    /// Counts the countdowns of Timer3 started: a tick that finds the count changed since it
+    /// was due belongs to a countdown that is gone.
+    [[nodiscard]] std::uint64_t timer3Countdowns() const { return timer3Countdowns_; }
 
 private:
     /// The command whose bytes are on their way to the line.
@@ -138,6 +141,7 @@ private:
     bool awaitingResponse_ = false;
     std::int16_t lastSentSlot_ = -1;
     std::optional<Write> writing_;
+    std::uint64_t timer3Countdowns_ = 0;
 };
 
 }  // namespace mvs

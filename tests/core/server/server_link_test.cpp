@@ -439,17 +439,43 @@ TEST_F(ServerLinkTest, KeepAliveRightAfterLogInSaysBWhileTheComPortIsDown) {
     EXPECT_EQ(sentPayloads(0), (Payloads{"K3035:secret", "B"}));
 }
 
-TEST_F(ServerLinkTest, RefusedLogInIsGivenUpByTheLogInTimeout) {
+// A refused log-in is given up by the log-in time-out, 60 to 70 s after the refusal: the tick
+// that follows the refusal comes 60 s later, and the ticks counted before it still count, the
+// one the refusal cancelled included.
+struct RefusalCase {
+    const char* name;
+    const char* reply;
+    int ticksBeforeRefusal;  ///< 0: refused before the tick that follows the connect
+    int ticksUntilGivenUp;   ///< the first comes 60 s after the refusal, the rest 10 s apart
+};
+
+class RefusedLogInTest : public ServerLinkTest,
+                         public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(RefusedLogInTest, IsGivenUpByTheLogInTimeout) {
+    const RefusalCase& c = GetParam();
     connect(0);
+    ticks(0, c.ticksBeforeRefusal);
+    serverSends(0, {c.reply});
+    ASSERT_EQ(timer(0).interval(), kRefusedLoginInterval);
+    for (int tick = 1; tick < c.ticksUntilGivenUp; ++tick) {
+        link(0).Timer2_Timer();
+        EXPECT_EQ(socket(0).state(), kSocketConnected) << "given up at tick " << tick;
+        EXPECT_EQ(timer(0).interval(), kTickInterval);
+    }
     link(0).Timer2_Timer();
-    serverSends(0, {"BADPASS"});
-    link(0).Timer2_Timer();  // 60 s later
-    EXPECT_EQ(socket(0).state(), kSocketConnected);
-    EXPECT_EQ(timer(0).interval(), kTickInterval);
-    link(0).Timer2_Timer();
-    EXPECT_EQ(socket(0).state(), kSocketClosed);
+    EXPECT_EQ(socket(0).state(), kSocketClosed) << "not given up in time";
     EXPECT_EQ(timer(0).interval(), kRetryInterval);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Refusals, RefusedLogInTest,
+    ::testing::Values(RefusalCase{"InUseBeforeTheFirstTick", "CNTD", 0, 2},
+                      RefusalCase{"BadPasswordBeforeTheFirstTick", "BADPASS", 0, 2},
+                      RefusalCase{"InUseAfterTheFirstTick", "CNTD", 1, 2},
+                      RefusalCase{"BadPasswordAfterTheFirstTick", "BADPASS", 1, 2},
+                      RefusalCase{"InUseAfterTheSecondTick", "CNTD", 2, 1}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 // ---------------------------------------------------------------------------------------------
 // Frames of a logged-in server.
