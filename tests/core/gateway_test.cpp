@@ -169,20 +169,22 @@ TEST_F(GatewayTest, ACommandGoesToTheRadioAndItsAckBackToTheServer) {
 class ResponseAtTheEndOfTheWaitTest : public GatewayTest,
                                       public ::testing::WithParamInterface<bool> {};
 
+/// Commands for units 1000 and 1001 of fleet 100, whose ACKs are reported as numbers 3 and 4.
+void serverSendsTwoAddressedCommands(test::GatewayRig& rig) {
+    rig.serverSends(0, frame("\x01"
+                             "12,3,\x02"
+                             "F1001000first\x03") +
+                           frame("\x01"
+                                 "12,4,\x02"
+                                 "F1001001second\x03"));
+}
+
 TEST_P(ResponseAtTheEndOfTheWaitTest, AnswersTheCommandItWasSentFor) {
     const bool version2 = GetParam();
     settings.version2 = version2;
     start();
     logIn(0);
-    socket0.incoming = frame(
-                           "\x01"
-                           "12,3,\x02"
-                           "F1001000first\x03") +
-                       frame(
-                           "\x01"
-                           "12,4,\x02"
-                           "F1001001second\x03");
-    gateway->onDataArrival(0);
+    serverSendsTwoAddressedCommands(rig);
     ASSERT_EQ(serial.written.size(), 1U) << "the second command waits for the first one's answer";
     const Bytes firstAck = version2 ? Bytes(
                                           "\x02"
@@ -221,15 +223,7 @@ INSTANTIATE_TEST_SUITE_P(Protocols, ResponseAtTheEndOfTheWaitTest, ::testing::Bo
 TEST_F(GatewayTest, AWaitThatEndsWithNothingOnTheLineLetsTheNextCommandGo) {
     start();
     logIn(0);
-    socket0.incoming = frame(
-                           "\x01"
-                           "12,3,\x02"
-                           "F1001000first\x03") +
-                       frame(
-                           "\x01"
-                           "12,4,\x02"
-                           "F1001001second\x03");
-    gateway->onDataArrival(0);
+    serverSendsTwoAddressedCommands(rig);
     ASSERT_EQ(serial.written.size(), 1U);
     gateway->Timer3_Timer();
     EXPECT_EQ(serial.written.size(), 2U);
