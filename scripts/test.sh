@@ -50,8 +50,8 @@ check_format() {
 }
 
 run_tidy() {
-    python3 scripts/tidy_cached.py --build build --cache "$cache/clang-tidy" --jobs 2 \
-        $(git ls-files 'src/*.cpp' 'tools/*.cpp')
+    git ls-files -z 'src/*.cpp' 'tools/*.cpp' |
+        xargs -0 python3 scripts/tidy_cached.py --build build --cache "$cache/clang-tidy" --jobs 2
 }
 
 # The whole suite, every label, RUNS times while stress-ng keeps both cores and the disk busy:
