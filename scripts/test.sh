@@ -13,11 +13,8 @@ root=$(pwd)
 cache="${MVS_CACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/mvsource-ci}"
 export CCACHE_DIR="${CCACHE_DIR:-$cache/ccache}"
 # Paths inside the clone are hashed relative to it, and the build folder's own path not at all,
-# so that a clone in another folder hits the same entries. Compilations that use a precompiled
-# header are cached only with these sloppinesses: the header was built a moment ago.
+# so that a clone in another folder hits the same entries.
 export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=true
-pch_sloppiness=pch_defines,time_macros,include_file_mtime,include_file_ctime
-export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-$pch_sloppiness}"
 
 started=$(date +%s)
 summary=""
