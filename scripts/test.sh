@@ -44,6 +44,8 @@ trap print_summary EXIT
 check_format() {
     files=$(git ls-files '*.cpp' '*.h')
     clang-format --dry-run --Werror $files
+    # Each layer includes only what the layer table lets it see.
+    scripts/check-layers.sh
 }
 
 run_tidy() {

@@ -19,9 +19,9 @@ class ConsoleView final : public GatewayView {
 public:
     using StatusHandler = std::function<void(const std::string& line)>;
 
-    /// `log` must outlive the view.
-    explicit ConsoleView(LogSink& log, StatusHandler onStatus = {})
-        : log_(log), onStatus_(std::move(onStatus)) {}
+    explicit ConsoleView(StatusHandler onStatus = {}) : onStatus_(std::move(onStatus)) {}
+    /// Where the warning's line goes; it must outlive its use by the view (nullptr for none).
+    void setLog(LogSink* log) { log_ = log; }
 
     [[nodiscard]] bool isWarningOpen() const override { return false; }
     void beep(Beep /*kind*/) override {}
@@ -29,7 +29,11 @@ public:
     void setPanelText(Panel panel, const std::string& text) override;
     void setPanelVisible(Panel panel, bool visible) override;
     void setAlarm(bool /*alarm*/) override {}
-    void showWarning(const std::string& message) override { log_.addText1("<WARNING> " + message); }
+    void showWarning(const std::string& message) override {
+        if (log_ != nullptr) {
+            log_->addText1("<WARNING> " + message);
+        }
+    }
     void closeWarning() override {}
     void restoreFromMinimized() override {}
 
@@ -43,7 +47,7 @@ private:
     };
     void statusChanged() const;
 
-    LogSink& log_;
+    LogSink* log_ = nullptr;
     StatusHandler onStatus_;
     std::array<PanelState, 4> panels_{};  ///< by Panel: net, net2, com, channel
 };

@@ -13,19 +13,13 @@
 #include <variant>
 #include <vector>
 
-#include "core/gateway.h"
-#include "core/log/event_log.h"
-#include "core/monitor/monitor_endpoint.h"
-#include "core/settings/settings.h"
-#include "core/settings/settings_store.h"
-#include "headless/console_view.h"
+#include "core/startup/gateway_startup.h"
+#include "headless/service_front_end.h"
 #include "headless/systemd_notifier.h"
 #include "launch/commands.h"
-#include "posix/posix_file_store.h"
 #include "qt/console_log.h"
 #include "qt/stop_signals.h"
-#include "qt/system_clock.h"
-#include "runtime/gateway_runtime.h"
+#include "runtime/qt_start_platform.h"
 
 namespace mvs {
 namespace {
@@ -34,43 +28,19 @@ int runHeadless(const GatewayStart& start, int argc, char** argv) {
     // The stop signals are blocked before any thread exists, so that every thread inherits it.
     StopSignals::blockStopSignals();
     QCoreApplication app(argc, argv);
-    SystemClock clock;
-    // The log exists before the settings load, which may log errors of their own.
-    EventLog log(clock);
     // Under systemd, standard output may be a stream into the journal, which keeps its own
     // time stamps and reads a priority from each line.
     const char* journalStream = std::getenv("JOURNAL_STREAM");
     const bool toJournal =
         journalStream != nullptr && journalStreamNames(journalStream, STDOUT_FILENO);
     ConsoleLog console(stdout, toJournal ? ConsoleStyle::Journal : ConsoleStyle::Stamped);
-    log.addSink(console);
     SystemdNotifier systemd;
-    ConsoleView view(log, [&systemd](const std::string& line) { systemd.status(line); });
-    log.setAttention(&view);
-
-    PosixFileStore files;
-    SettingsStore store(start.settingsPath, log, files);
-    const Settings settings = loadSettings(store, start.key);
-    if (!startupTestPasses(settings)) {
-        console.flush();
-        complain(missingPasswordText(settings, start.settingsPath));
-        return kExitConfiguration;
-    }
-
-    // Nobody is at a window to reopen the port through Options: a pulled adapter that comes
-    // back, or one plugged in after the start, is found by the retries. The command line's
-    // --monitor stands over the Monitor settings.
-    const auto monitor =
-        start.commandLine.monitor ? start.commandLine.monitor : monitorEndpointOf(settings);
-    GatewayRuntime runtime(settings, clock, log, view, PortRecovery::RetryEvery10s, monitor);
-    Gateway& gateway = runtime.gateway();
-    const StopSignals stop([&gateway](int /*signal*/) {
-        gateway.unload();
-        QCoreApplication::quit();
-    });
-    runtime.start();
-    systemd.ready();
-    return QCoreApplication::exec() == 0 ? kExitSuccess : kExitFailure;
+    QtStartPlatform platform;
+    ServiceFrontEnd service(console, systemd, start.settingsPath);
+    GatewayStartup startup({start.settingsPath, start.key, start.commandLine.monitor},
+                           platform.parts(), service);
+    const StopSignals stop([&startup](int /*signal*/) { startup.stop(); });
+    return startup.run();
 }
 
 }  // namespace

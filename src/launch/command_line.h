@@ -1,5 +1,5 @@
 #pragma once
-// The mvsource command line: options, commands, exit statuses and the default settings file.
+// The mvsource command line: options, commands and the default settings file.
 
 #include <cstdint>
 #include <filesystem>
@@ -10,15 +10,9 @@
 
 #include "core/monitor/monitor_endpoint.h"
 #include "core/settings/setting_assignment.h"
+#include "core/startup/exit_status.h"
 
 namespace mvs {
-
-/// Exit statuses of every mode of the program.
-inline constexpr int kExitSuccess = 0;
-inline constexpr int kExitFailure = 1;  ///< anything not covered below
-inline constexpr int kExitUsage = 64;   ///< a bad command line
-inline constexpr int kExitConfiguration =
-    78;  ///< a missing password, a bad key file, a refused value
 
 enum class AppCommand : std::uint8_t {
     RunGateway,  ///< no command: the gateway itself

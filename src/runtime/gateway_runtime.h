@@ -13,6 +13,7 @@
 #include "core/monitor/monitor_endpoint.h"
 #include "core/monitor/monitored_view.h"
 #include "core/settings/settings.h"
+#include "core/startup/start_platform.h"
 #include "monitor_http/monitor_server.h"
 #include "qt/qt_socket.h"
 #include "qt/qt_timer.h"
@@ -20,7 +21,7 @@
 
 namespace mvs {
 
-class GatewayRuntime {
+class GatewayRuntime final : public RunningEngine {
 public:
     /// Builds the engine on `log` and `view`, which must outlive the runtime, as must `clock`.
     /// `recovery` says whether a failed or lost port is tried again by itself. With `monitor`
@@ -32,7 +33,7 @@ public:
     GatewayRuntime& operator=(const GatewayRuntime&) = delete;
     GatewayRuntime(GatewayRuntime&&) = delete;
     GatewayRuntime& operator=(GatewayRuntime&&) = delete;
-    ~GatewayRuntime();
+    ~GatewayRuntime() override;
 
     /// The engine's load steps, the monitoring's listening socket, and the first Init: the
     /// poll starts, the links connect, the port opens.
@@ -40,8 +41,8 @@ public:
     /// Opens the monitoring's listening socket, when monitoring was asked for and is not open
     /// yet (the window, which runs the engine's start itself, calls it before its Init). One
     /// that cannot listen is logged as an error; the gateway runs on without it.
-    void startMonitoring();
-    [[nodiscard]] Gateway& gateway() { return *gateway_; }
+    void startMonitoring() override;
+    [[nodiscard]] Gateway& gateway() override { return *gateway_; }
 
 private:
     const Clock& clock_;

@@ -99,7 +99,7 @@ Form1::Form1(Attention attention)
     connect(&optionsChoice_, &QAction::triggered, this, [this] { optionsChoice(); });
     connect(&aboutChoice_, &QAction::triggered, this, [this] { aboutChoice(); });
 
-    logArea_ = std::make_unique<LogArea>(List1_, twips(kMinListHeight));
+    logArea_ = std::make_unique<LogArea>(List1_, pixelsOfTwips(kMinListHeight));
     List1_.setParent(logArea_.get());
     List1_.setObjectName(QStringLiteral("List1"));
     setCentralWidget(logArea_.get());
@@ -135,17 +135,17 @@ void Form1::attach(Gateway* engine, SettingsStore* store) {
     store_ = store;
 }
 
-void Form1::setOptionsHandler(std::function<bool()> showOptions) {
+void Form1::setOptionsHandler(std::function<void()> showOptions) {
     showOptions_ = std::move(showOptions);
     optionsChoice_.setEnabled(static_cast<bool>(showOptions_));
 }
 
-int Form1::twips(std::int64_t length) const {
+int Form1::pixelsOfTwips(std::int64_t twips) const {
     const QScreen* display = screen();
-    return twipsToPixels(length, display != nullptr ? display->logicalDotsPerInch() : 96.0);
+    return twipsToPixels(twips, display != nullptr ? display->logicalDotsPerInch() : 96.0);
 }
 
-std::int32_t Form1::toTwips(int pixels) const {
+std::int32_t Form1::twipsOfPixels(int pixels) const {
     const QScreen* display = screen();
     return pixelsToTwips(pixels, display != nullptr ? display->logicalDotsPerInch() : 96.0);
 }
@@ -167,9 +167,9 @@ void Form1::ensureLoaded() {
         const QSize screenSize = primary != nullptr ? primary->geometry().size() : QSize();
         const WindowPlacement placement = correctPlacement(
             loadWindowPlacement(*store_),
-            ScreenTwips{toTwips(screenSize.width()), toTwips(screenSize.height())});
-        setGeometry(twips(placement.x), twips(placement.y), twips(placement.width),
-                    twips(placement.height));
+            ScreenTwips{twipsOfPixels(screenSize.width()), twipsOfPixels(screenSize.height())});
+        setGeometry(pixelsOfTwips(placement.x), pixelsOfTwips(placement.y),
+                    pixelsOfTwips(placement.width), pixelsOfTwips(placement.height));
         // The window is in the normal state while its place is set, as a resize would record.
         normalLeft_ = placement.x;
         normalTop_ = placement.y;
@@ -181,16 +181,6 @@ void Form1::ensureLoaded() {
             lastWindowState_ = kWindowMaximized;
             setWindowState(Qt::WindowMaximized);
         }
-    }
-    if (engine_ != nullptr) {
-        engine_->load();
-    }
-}
-
-void Form1::Init() {
-    ensureLoaded();
-    if (engine_ != nullptr) {
-        engine_->Init();
     }
 }
 
@@ -212,8 +202,8 @@ void Form1::unloadSteps() {
     unloaded_ = true;
     if (loaded_) {
         if (windowState() == Qt::WindowNoState) {
-            normalLeft_ = toTwips(geometry().x());
-            normalTop_ = toTwips(geometry().y());
+            normalLeft_ = twipsOfPixels(geometry().x());
+            normalTop_ = twipsOfPixels(geometry().y());
         }
         if (store_ != nullptr) {
             WindowPlacement placement = normalPlacement();
@@ -221,9 +211,6 @@ void Form1::unloadSteps() {
                               : windowState().testFlag(Qt::WindowMaximized) ? kWindowMaximized
                                                                             : kWindowNormal;
             saveWindowPlacement(*store_, placement);
-        }
-        if (engine_ != nullptr) {
-            engine_->unload();
         }
     }
     if (warning_) {
@@ -282,8 +269,8 @@ void Form1::exitChoice() {
 // --- Menus ---------------------------------------------------------------------------------------
 
 void Form1::optionsChoice() {
-    if (showOptions_ && showOptions_()) {
-        Init();
+    if (showOptions_) {
+        showOptions_();
     }
 }
 
@@ -319,10 +306,10 @@ void Form1::rememberNormalPlacement() {
     lastWindowState_ = state.testFlag(Qt::WindowMaximized) ? kWindowMaximized : kWindowNormal;
     if (state == Qt::WindowNoState && isVisible()) {
         const QRect place = geometry();
-        normalLeft_ = toTwips(place.x());
-        normalTop_ = toTwips(place.y());
-        normalWidth_ = toTwips(place.width());
-        normalHeight_ = toTwips(place.height());
+        normalLeft_ = twipsOfPixels(place.x());
+        normalTop_ = twipsOfPixels(place.y());
+        normalWidth_ = twipsOfPixels(place.width());
+        normalHeight_ = twipsOfPixels(place.height());
     }
 }
 

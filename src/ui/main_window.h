@@ -1,7 +1,7 @@
 #pragma once
 // Form1, the main window: the event log, the status bar with the link panels, the menus, and
-// the close request. It is the engine's view and one of the event log's sinks: the first line
-// logged loads the window, even while the settings are still being read.
+// the close request. It is the engine's view; its list shows the event log's lines through
+// logLines(). The start-up (core/startup) decides when it loads and unloads.
 
 #include <QAction>
 #include <QLabel>
@@ -32,7 +32,7 @@ class frmWarning;
 /// whether they mean it.
 enum class CloseReason : std::uint8_t { Operator, Program, SessionEnd };
 
-class Form1 final : public QMainWindow, public GatewayView, public LogLineSink {
+class Form1 final : public QMainWindow, public GatewayView {
     Q_OBJECT
 public:
     explicit Form1(Attention attention = Attention::system());
@@ -42,19 +42,18 @@ public:
     Form1& operator=(Form1&&) = delete;
     ~Form1() override;
 
-    /// The engine the window drives and the settings file its placement lives in; both must
-    /// outlive their use by the window (attach nothing before they go).
+    /// The engine that the hidden test buttons and the warning's dismissal reach, and the
+    /// settings file the placement lives in; both must outlive their use by the window (attach
+    /// nothing before they go).
     void attach(Gateway* engine, SettingsStore* store);
-    /// The View menu's Options item: shows the Options dialog and says whether it saved new
-    /// settings, after which the links and the port restart. Without a handler the item is off.
-    void setOptionsHandler(std::function<bool()> showOptions);
+    /// The View menu's Options item: shows the Options dialog (and, when it saved, restarts the
+    /// links and the port). Without a handler the item is off.
+    void setOptionsHandler(std::function<void()> showOptions);
 
-    /// The load steps: the log opens, the placement is read and applied. Runs once, at the
-    /// first log line or at the start, whichever comes first.
+    /// The window's load steps: the log list empties, the placement is read and applied. Runs
+    /// once; the start-up calls it at the first use of the window, whatever that is.
     void ensureLoaded();
     [[nodiscard]] bool isLoaded() const { return loaded_; }
-    /// Restarts both server connections and the COM port with the running settings.
-    void Init();
     /// Shows the window at the end of the start; while the first error's dialog is still open,
     /// the window shows once it is closed.
     void showAtStart();
@@ -65,13 +64,12 @@ public:
     void endSession();
     [[nodiscard]] bool isUnloaded() const { return unloaded_; }
 
-    // LogLineSink: the lines of one event-loop turn reach the list together.
-    void logLine(const std::string& line) override { listLines_.logLine(line); }
+    /// The log's lines for the list: those of one event-loop turn reach it together.
+    [[nodiscard]] LogLineSink& logLines() { return listLines_; }
     /// Puts the lines logged so far into the list now.
     void flushLog() { listLines_.flush(); }
 
     // GatewayView and its LogAttention.
-    void beforeLine() override { ensureLoaded(); }
     bool showFirstError(const std::string& text) override;
     void beep(Beep kind) override;
     void setPanelText(Panel key, const std::string& text) override;
@@ -111,13 +109,13 @@ private:
     void infoClosed();
     void warningClosed();
     void rememberNormalPlacement();
-    [[nodiscard]] int twips(std::int64_t length) const;
-    [[nodiscard]] std::int32_t toTwips(int pixels) const;
+    [[nodiscard]] int pixelsOfTwips(std::int64_t twips) const;
+    [[nodiscard]] std::int32_t twipsOfPixels(int pixels) const;
 
     Attention attention_;
     Gateway* engine_ = nullptr;
     SettingsStore* store_ = nullptr;
-    std::function<bool()> showOptions_;
+    std::function<void()> showOptions_;
 
     QMenu FileMenu_;
     QMenu ViewMenu_;

@@ -10,6 +10,7 @@
 #include <csignal>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "core/server/packet.h"
 #include "core/settings/profile.h"
@@ -150,6 +151,62 @@ TEST_F(WindowTest, TheWindowCarriesAPositionLogsToStdoutAndEndsWithoutAQuestionO
     EXPECT_EQ(readProfileString(files, ini, "Window", "Width", "(none)"), "8175")
         << "the placement is saved on the way out";
     EXPECT_EQ(readProfileString(files, ini, "Window", "State", "(none)"), "0");
+}
+
+TEST_F(WindowTest, ABadSettingLoggedBeforeTheWindowStillLoadsItAndTheRadioIsRead) {
+    const QString settings = writeSettings(true);
+    // Logged while the settings load, before anything else used the window.
+    writeProfileString(files, ini, "Monitor", "Port", "99999999999");
+    // 600 x 450 pixels at 100, 80 on a 96 dpi screen.
+    for (const auto& [key, value] :
+         {std::pair{"X", "1500"}, {"Y", "1200"}, {"Width", "9000"}, {"Height", "6750"}}) {
+        writeProfileString(files, ini, "Window", key, value);
+    }
+    startWindow(settings);
+    QTcpSocket* peer = server.accept();
+    ASSERT_NE(peer, nullptr) << errors();
+    EXPECT_EQ(test::readExactly(*peer, kLoginFrame.size()), kLoginFrame);
+    peer->write(kOkFrame);
+    ASSERT_TRUE(printed(" Connected\n")) << output();
+    EXPECT_TRUE(printed("<ERROR> GetSettingInt (Overflow in [Monitor] Port)")) << output();
+    EXPECT_TRUE(printed("<START> Waiting for data...\n")) << output();
+
+    // The error's dialog stands in front of the window until it is read.
+    const QString error = display.findWindow(QStringLiteral("Marvane Source"));
+    ASSERT_FALSE(error.isEmpty());
+    display.xdotool({"windowfocus", "--sync", error});
+    display.xdotool({"key", "Return"});
+
+    pty.send(test::kPositionFrame);
+    QByteArray received;
+    EXPECT_TRUE(waitUntil([&] {
+        received += peer->readAll();
+        return received.contains(test::positionPacket());
+    })) << "the radio is polled: "
+        << output();
+
+    const QString window = display.findWindow(QStringLiteral("Marvane Source"));
+    ASSERT_FALSE(window.isEmpty());
+    EXPECT_TRUE(waitUntil([&] {
+        const QString shape = display.xdotool({"getwindowgeometry", "--shell", window});
+        return shape.contains(QStringLiteral("WIDTH=600")) &&
+               shape.contains(QStringLiteral("HEIGHT=450"));
+    })) << "the stored size is applied";
+
+    gateway->signal(SIGTERM);
+    EXPECT_EQ(ended(), 0);
+    EXPECT_EQ(readProfileString(files, ini, "Window", "Width", "(none)"), "9000");
+    EXPECT_EQ(readProfileString(files, ini, "Window", "Height", "(none)"), "6750");
+    EXPECT_EQ(readProfileString(files, ini, "Window", "X", "(none)"), "1500");
+    EXPECT_EQ(readProfileString(files, ini, "Window", "Y", "(none)"), "1200");
+}
+
+TEST_F(WindowTest, ASigtermWhileTheFirstRunDialogIsOpenEndsItWith78) {
+    startWindow(writeSettings(false));
+    ASSERT_FALSE(display.findWindow(QStringLiteral("Options")).isEmpty()) << errors();
+    gateway->signal(SIGTERM);
+    EXPECT_EQ(ended(seconds(3)), 78) << "the first run did not finish";
+    EXPECT_FALSE(server.hasPendingConnection());
 }
 
 TEST_F(WindowTest, AFirstRunThatIsCancelledEndsWith78AndConnectsNothing) {

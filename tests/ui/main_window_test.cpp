@@ -67,7 +67,7 @@ TEST_F(Form1Test, StartShowsTheLogTheLinksAndTheCaption) {
     EXPECT_EQ(panelText(Panel::Channel), "RF Idle ");
     EXPECT_TRUE(alarmColours()) << "the primary server is not logged in yet";
 
-    form.ensureLoaded();
+    load.ensureLoaded();
     const auto texts = logTexts();
     EXPECT_EQ(std::count(texts.begin(), texts.end(), "<START> Waiting for data..."), 1)
         << "the window loads once";
@@ -154,7 +154,7 @@ TEST_F(Form1Test, TheEmailPanelShowsOnlyWithASeparateEmailServer) {
     Settings single = settings;
     single.separateEmail = false;
     gateway->replaceSettings(single);
-    form.Init();
+    gateway->Init();
     EXPECT_FALSE(panelShown(Panel::Net2));
 }
 
@@ -215,7 +215,6 @@ TEST_F(Form1Test, ALinkLostTurnsTheLogRedAgain) {
 TEST_F(Form1Test, ALogLineBeforeTheStartLoadsTheWindowFirst) {
     // The engine exists, the start has not come yet: the settings are still being read.
     test::WindowFixture early;
-    early.form.attach(early.gateway, &early.store);
     ASSERT_FALSE(early.form.isLoaded());
     early.log.addText1("<ERROR> Main (Overflow)");
     EXPECT_TRUE(early.form.isLoaded());
@@ -378,25 +377,16 @@ TEST_F(Form1Test, MenusCarryTheirCaptionsAndShortcut) {
     EXPECT_THAT(titles, ElementsAre("&File", "&View", "&Help"));
 }
 
-TEST_F(Form1Test, OptionsRestartTheLinksOnlyWhenSaved) {
+TEST_F(Form1Test, TheOptionsItemIsOnlyThereWithAHandler) {
     start();
-    logIn(0);
     auto* optionsChoice = form.findChild<QAction*>("optionsChoice");
     EXPECT_FALSE(optionsChoice->isEnabled()) << "no Options dialog, no item";
 
-    bool saved = false;
-    form.setOptionsHandler([&saved] { return saved; });
+    int shown = 0;
+    form.setOptionsHandler([&shown] { ++shown; });
     EXPECT_TRUE(optionsChoice->isEnabled());
-    const int closes = socket0.closes;
     optionsChoice->trigger();
-    EXPECT_EQ(socket0.closes, closes) << "cancelled: nothing restarts";
-    EXPECT_EQ(panelText(Panel::Net), "Connected to Zantor ");
-
-    saved = true;
-    optionsChoice->trigger();
-    EXPECT_THAT(logTexts(), Contains("<DISCONNECT> Zantor"));
-    EXPECT_EQ(panelText(Panel::Net), "Not Connected to Zantor ");
-    EXPECT_TRUE(timer2a.isEnabled());
+    EXPECT_EQ(shown, 1);
 }
 
 TEST_F(Form1Test, TheHiddenTestButtonsSendTheTwoTestMessages) {

@@ -14,6 +14,7 @@
 #include "core/server/packet.h"
 #include "core/settings/settings.h"
 #include "core/settings/settings_store.h"
+#include "core/startup/first_use_load.h"
 #include "fakes/gateway_rig.h"
 #include "fakes/temp_dir.h"
 #include "posix/posix_file_store.h"
@@ -76,19 +77,27 @@ inline Bytes serverFrame(const Bytes& payload) {
 /// placement in a settings file of its own.
 class WindowFixture {
 public:
+    /// The window as the start-up wires it: the engine is there before the first line, which
+    /// loads the window; the window's unload steps unload the engine.
     WindowFixture() {
         settings.serverPassword = {"secret", "mail"};
-        form.attach(nullptr, &store);
+        form.attach(gateway, &store);
+        load.setEngine(gateway);
+        log.setAttention(&load);
+        QObject::connect(&form, &Form1::unloaded, [this] { gateway->unload(); });
     }
     WindowFixture(const WindowFixture&) = delete;
     WindowFixture& operator=(const WindowFixture&) = delete;
-    ~WindowFixture() { form.attach(nullptr, nullptr); }
+    ~WindowFixture() {
+        log.setAttention(nullptr);
+        form.attach(nullptr, nullptr);
+    }
 
     /// Runs the start with `settings` as the test has left them: load steps and Init.
     Gateway& start() {
         gateway->replaceSettings(settings);
-        form.attach(gateway, &store);
-        form.Init();
+        load.ensureLoaded();
+        gateway->Init();
         return *gateway;
     }
 
@@ -114,9 +123,9 @@ public:
     AttentionRecorder recorder;
     Form1 form{recorder.attention()};
     Settings settings = Settings::defaults();
-    /// The engine over fakes, with the window as its view and its log's sink; it runs nothing
-    /// until start().
-    GatewayRig rig{Settings::defaults(), form};
+    /// The engine over fakes, with the window as its view and its list as the log's sink; it
+    /// runs nothing until start().
+    GatewayRig rig{Settings::defaults(), form, form.logLines()};
     EventLog& log = rig.log;
     PosixFileStore files;
     SettingsStore store{dir / "mvSource.ini", log, files};
@@ -130,6 +139,7 @@ public:
     FakeTimer& timer3 = rig.timer3;
     FakeTimer& timer5 = rig.timer5;
     Gateway* gateway = &rig.gateway;
+    FirstUseLoad load{form, [this] { form.ensureLoaded(); }};
 };
 
 }  // namespace mvs::test
