@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
              "2010/01/07 17:43:21 <RX> Radio - ACK",
              "2010/01/07 17:43:40 <RX> Radio (100,1000) - GPS",
          }) {
-        form.logLine(line);
+        form.logLines().logLine(line);
     }
     form.flushLog();
     form.setPanelText(mvs::Panel::Net, "Connected to Zantor ");

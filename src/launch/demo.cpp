@@ -16,10 +16,10 @@
 
 #include "core/log/log_text.h"
 #include "core/text/console_text.h"
+#include "core/text/line_splitter.h"
 #include "launch/command_line.h"
 #include "launch/commands.h"
 #include "launch/demo_setup.h"
-#include "launch/line_splitter.h"
 #include "launch/temp_folder.h"
 #include "posix/child_process.h"
 #include "posix/signal_descriptor.h"

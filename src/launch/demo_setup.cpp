@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 
 #include "core/settings/password.h"
 #include "core/settings/settings_store.h"
+#include "core/text/text.h"
 #include "posix/posix_file_store.h"
 
 namespace mvs {
@@ -18,12 +18,12 @@ struct FleetCommand {
     std::string_view text;
     bool ack;
 };
-constexpr std::array<FleetCommand, 4> kFleetCommands = {{
+constexpr auto kFleetCommands = std::to_array<FleetCommand>({
     {"F1001000Please call the office", true},
     {"gF200001Meet at the depot", false},
     {"gG200002Road closed on 5th street, take the harbour road", true},
     {"R11001000CH?", false},
-}};
+});
 /// Acknowledgement numbers run 1 to this and start again: the gateway keeps them as 16-bit
 /// numbers.
 constexpr std::size_t kLastAckNumber = 999;
@@ -50,13 +50,11 @@ std::optional<std::uint16_t> portFromFirstLine(std::string_view line) {
     if (!line.starts_with(kListening)) {
         return std::nullopt;
     }
-    const std::string_view digits = line.substr(kListening.size());
-    unsigned port = 0;
-    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), port);
-    if (error != std::errc() || end != digits.data() + digits.size() || port == 0 || port > 65535) {
+    const auto port = portNumber(line.substr(kListening.size()));
+    if (!port || *port == 0) {
         return std::nullopt;
     }
-    return static_cast<std::uint16_t>(port);
+    return static_cast<std::uint16_t>(*port);
 }
 
 Settings demoSettings(const std::string& device, std::uint16_t port) {

@@ -2,9 +2,9 @@
 
 #include <QGridLayout>
 
-#include "core/settings/window_placement.h"
 #include "core/version.h"
 #include "ui/logo.h"
+#include "ui/twips.h"
 
 namespace mvs {
 namespace {
@@ -34,7 +34,7 @@ frmAbout::frmAbout(QWidget* owner)
     setWindowTitle(QStringLiteral("About ") + QString::fromLatin1(kProgramTitle));
     setObjectName(QStringLiteral("frmAbout"));
 
-    const int logoSize = twipsToPixels(kLogoTwips, logicalDpiY());
+    const int logoSize = pixelsOfTwips(this, kLogoTwips);
     Image2_.setPixmap(programLogo(logoSize));
     Image2_.setFixedSize(logoSize, logoSize);
     lblTitle_.setObjectName(QStringLiteral("lblTitle"));
@@ -58,7 +58,7 @@ frmAbout::frmAbout(QWidget* owner)
     grid->addWidget(&lblDisclaimer_, 2, 0, 1, 2);
     grid->addWidget(&cmdOK_, 3, 1, Qt::AlignRight);
     grid->setSizeConstraint(QLayout::SetFixedSize);
-    lblDisclaimer_.setFixedWidth(twipsToPixels(5400, logicalDpiY()));
+    lblDisclaimer_.setFixedWidth(pixelsOfTwips(this, 5400));
 }
 
 }  // namespace mvs

@@ -9,6 +9,7 @@
 #include <QStatusBar>
 #include <QStringList>
 #include <algorithm>
+#include <array>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "ui/about_box.h"
 #include "ui/info_dialog.h"
 #include "ui/logo.h"
+#include "ui/twips.h"
 #include "ui/warning_dialog.h"
 #include "ui/widget_text.h"
 #include "ui/yes_no_dialog.h"
@@ -99,7 +101,7 @@ Form1::Form1(Attention attention)
     connect(&optionsChoice_, &QAction::triggered, this, [this] { optionsChoice(); });
     connect(&aboutChoice_, &QAction::triggered, this, [this] { aboutChoice(); });
 
-    logArea_ = std::make_unique<LogArea>(List1_, pixelsOfTwips(kMinListHeight));
+    logArea_ = std::make_unique<LogArea>(List1_, pixelsOfTwips(this, kMinListHeight));
     List1_.setParent(logArea_.get());
     List1_.setObjectName(QStringLiteral("List1"));
     setCentralWidget(logArea_.get());
@@ -119,7 +121,8 @@ Form1::Form1(Attention attention)
 
     statusBar()->setObjectName(QStringLiteral("StatusBar1"));
     statusBar()->setSizeGripEnabled(true);
-    constexpr std::array<const char*, 4> kPanelKeys = {"net", "net2", "com", "channel"};
+    constexpr auto kPanelKeys = std::to_array<const char*>({"net", "net2", "com", "channel"});
+    static_assert(kPanelKeys.size() == std::tuple_size_v<decltype(panels_)>);
     for (std::size_t i = 0; i < panels_.size(); ++i) {
         QLabel& label = panels_.at(i);
         label.setObjectName(QString::fromLatin1(kPanelKeys.at(i)));
@@ -140,16 +143,6 @@ void Form1::setOptionsHandler(std::function<void()> showOptions) {
     optionsChoice_.setEnabled(static_cast<bool>(showOptions_));
 }
 
-int Form1::pixelsOfTwips(std::int64_t twips) const {
-    const QScreen* display = screen();
-    return twipsToPixels(twips, display != nullptr ? display->logicalDotsPerInch() : 96.0);
-}
-
-std::int32_t Form1::twipsOfPixels(int pixels) const {
-    const QScreen* display = screen();
-    return pixelsToTwips(pixels, display != nullptr ? display->logicalDotsPerInch() : 96.0);
-}
-
 QLabel& Form1::panel(Panel key) {
     return panels_.at(static_cast<std::size_t>(key));
 }
@@ -166,10 +159,10 @@ void Form1::ensureLoaded() {
         const QScreen* primary = QGuiApplication::primaryScreen();
         const QSize screenSize = primary != nullptr ? primary->geometry().size() : QSize();
         const WindowPlacement placement = correctPlacement(
-            loadWindowPlacement(*store_),
-            ScreenTwips{twipsOfPixels(screenSize.width()), twipsOfPixels(screenSize.height())});
-        setGeometry(pixelsOfTwips(placement.x), pixelsOfTwips(placement.y),
-                    pixelsOfTwips(placement.width), pixelsOfTwips(placement.height));
+            loadWindowPlacement(*store_), ScreenTwips{twipsOfPixels(this, screenSize.width()),
+                                                      twipsOfPixels(this, screenSize.height())});
+        setGeometry(pixelsOfTwips(this, placement.x), pixelsOfTwips(this, placement.y),
+                    pixelsOfTwips(this, placement.width), pixelsOfTwips(this, placement.height));
         // The window is in the normal state while its place is set, as a resize would record.
         normalLeft_ = placement.x;
         normalTop_ = placement.y;
@@ -202,8 +195,8 @@ void Form1::unloadSteps() {
     unloaded_ = true;
     if (loaded_) {
         if (windowState() == Qt::WindowNoState) {
-            normalLeft_ = twipsOfPixels(geometry().x());
-            normalTop_ = twipsOfPixels(geometry().y());
+            normalLeft_ = twipsOfPixels(this, geometry().x());
+            normalTop_ = twipsOfPixels(this, geometry().y());
         }
         if (store_ != nullptr) {
             WindowPlacement placement = normalPlacement();
@@ -306,10 +299,10 @@ void Form1::rememberNormalPlacement() {
     lastWindowState_ = state.testFlag(Qt::WindowMaximized) ? kWindowMaximized : kWindowNormal;
     if (state == Qt::WindowNoState && isVisible()) {
         const QRect place = geometry();
-        normalLeft_ = twipsOfPixels(place.x());
-        normalTop_ = twipsOfPixels(place.y());
-        normalWidth_ = twipsOfPixels(place.width());
-        normalHeight_ = twipsOfPixels(place.height());
+        normalLeft_ = twipsOfPixels(this, place.x());
+        normalTop_ = twipsOfPixels(this, place.y());
+        normalWidth_ = twipsOfPixels(this, place.width());
+        normalHeight_ = twipsOfPixels(this, place.height());
     }
 }
 

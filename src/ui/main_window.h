@@ -109,8 +109,6 @@ private:
     void infoClosed();
     void warningClosed();
     void rememberNormalPlacement();
-    [[nodiscard]] int pixelsOfTwips(std::int64_t twips) const;
-    [[nodiscard]] std::int32_t twipsOfPixels(int pixels) const;
 
     Attention attention_;
     Gateway* engine_ = nullptr;

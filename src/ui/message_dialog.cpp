@@ -4,7 +4,7 @@
 #include <QScreen>
 #include <algorithm>
 
-#include "core/settings/window_placement.h"
+#include "ui/twips.h"
 
 namespace mvs {
 namespace {
@@ -31,19 +31,19 @@ MessageDialog::MessageDialog(QWidget* owner, const QString& caption, Placement p
     Label1_.setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     Label1_.setWordWrap(true);
     Label1_.setTextFormat(Qt::PlainText);
-    Label1_.move(twips(kLabelLeft), twips(kLabelTop));
-    Label1_.setFixedWidth(twips(kLabelWidth));
+    Label1_.move(pixels(kLabelLeft), pixels(kLabelTop));
+    Label1_.setFixedWidth(pixels(kLabelWidth));
 }
 
-int MessageDialog::twips(int length) const {
-    return twipsToPixels(length, logicalDpiY());
+int MessageDialog::pixels(int twips) const {
+    return pixelsOfTwips(this, twips);
 }
 
 void MessageDialog::addButton(QPushButton& button, int left) {
     button.setParent(this);
     // Enter presses the button that has the focus; with the focus elsewhere, the default one.
     button.setAutoDefault(true);
-    button.setGeometry(twips(left), 0, twips(kButtonWidth), twips(kButtonHeight));
+    button.setGeometry(pixels(left), 0, pixels(kButtonWidth), pixels(kButtonHeight));
     buttons_.push_back(&button);
 }
 
@@ -52,11 +52,11 @@ void MessageDialog::updateLayout() {
     const int width = Label1_.width();
     const int height = std::max(Label1_.heightForWidth(width), Label1_.minimumSizeHint().height());
     Label1_.setFixedHeight(height);
-    const int buttonTop = Label1_.y() + height + twips(kButtonGap);
+    const int buttonTop = Label1_.y() + height + pixels(kButtonGap);
     for (QPushButton* button : buttons_) {
         button->move(button->x(), buttonTop);
     }
-    setFixedSize(twips(kInnerWidth), buttonTop + twips(kBelowButtonTop));
+    setFixedSize(pixels(kInnerWidth), buttonTop + pixels(kBelowButtonTop));
     centre();
 }
 

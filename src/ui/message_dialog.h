@@ -31,7 +31,7 @@ public:
     void updateLayout();
 
     /// Pixels for a length in twips at this dialog's screen resolution.
-    [[nodiscard]] int twips(int length) const;
+    [[nodiscard]] int pixels(int twips) const;
 
 protected:
     // Button places in twips: one button in the middle, or two side by side.

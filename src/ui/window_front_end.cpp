@@ -10,7 +10,7 @@
 #include "ui/about_box.h"
 #include "ui/first_run.h"
 #include "ui/info_dialog.h"
-#include "ui/widget_text.h"
+#include "ui/options_dialog_controls.h"
 
 namespace mvs {
 namespace {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "launch/line_splitter.h"
+#include "core/text/line_splitter.h"
 #include "posix/pipe.h"
 
 namespace mvs::test {

@@ -38,15 +38,15 @@ TEST(MessageDialogLayout, ButtonsSit200TwipsBelowTheLabelAnd495AboveTheBottom) {
     info.updateLayout(false);
     const int shortHeight = info.height();
     const QLabel& label = info.Label1();
-    EXPECT_EQ(buttonTop(info, "Command1"), label.y() + label.height() + info.twips(200));
-    EXPECT_EQ(info.height(), buttonTop(info, "Command1") + info.twips(495));
+    EXPECT_EQ(buttonTop(info, "Command1"), label.y() + label.height() + info.pixels(200));
+    EXPECT_EQ(info.height(), buttonTop(info, "Command1") + info.pixels(495));
 
     info.setText(kLongText);
     info.updateLayout(false);
     EXPECT_GT(label.height(), 2 * label.fontMetrics().height()) << "the long text wraps";
-    EXPECT_EQ(label.width(), info.twips(4635));
-    EXPECT_EQ(buttonTop(info, "Command1"), label.y() + label.height() + info.twips(200));
-    EXPECT_EQ(info.height(), buttonTop(info, "Command1") + info.twips(495));
+    EXPECT_EQ(label.width(), info.pixels(4635));
+    EXPECT_EQ(buttonTop(info, "Command1"), label.y() + label.height() + info.pixels(200));
+    EXPECT_EQ(info.height(), buttonTop(info, "Command1") + info.pixels(495));
     EXPECT_GT(info.height(), shortHeight) << "the window grew with its text";
 }
 

@@ -15,7 +15,7 @@ struct AnswerName {
     Answer answer;
 };
 
-constexpr std::array<AnswerName, 7> kAnswerNames = {{
+constexpr auto kAnswerNames = std::to_array<AnswerName>({
     {"ack", Answer::Ack},
     {"nak", Answer::Nak},
     {"busy", Answer::Busy},
@@ -23,7 +23,7 @@ constexpr std::array<AnswerName, 7> kAnswerNames = {{
     {"cancelled", Answer::Cancelled},
     {"stunned", Answer::Stunned},
     {"silent", Answer::Silent},
-}};
+});
 
 }  // namespace
 

@@ -25,7 +25,7 @@ struct RadioAction {
     std::vector<Answer> answers;  ///< SetAnswers
 };
 
-inline constexpr std::array<std::string_view, 3> kRadioKeywords = {"raw", "answer", "unplug"};
+inline constexpr auto kRadioKeywords = std::to_array<std::string_view>({"raw", "answer", "unplug"});
 
 /// The action of one script line; throws ScriptError on a line that cannot be read.
 RadioAction radioAction(const ScriptLine& line);

@@ -41,8 +41,8 @@ struct ServerAction {
     std::size_t count = 0;                 ///< Garbage
 };
 
-inline constexpr std::array<std::string_view, 7> kServerKeywords = {
-    "raw", "badcrc", "garbage", "reset", "close", "stop-reading", "resume-reading"};
+inline constexpr auto kServerKeywords = std::to_array<std::string_view>(
+    {"raw", "badcrc", "garbage", "reset", "close", "stop-reading", "resume-reading"});
 
 /// The action of one line; throws ScriptError on a line that cannot be read.
 ServerAction serverAction(const ScriptLine& line);

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "common/line_output.h"
+#include "core/text/text.h"
 #include "common/options.h"
 #include "common/tool_main.h"
 #include "server/server_sim.h"
@@ -80,11 +81,11 @@ mvs::tools::ServerOptions parseOptions(int argc, char** argv, bool& help) {
         if (name == "--help" || name == "-h") {
             help = true;
         } else if (name == "--port") {
-            const std::uint32_t port = arguments.count();
-            if (port > 65535) {
+            const auto port = mvs::portNumber(arguments.value());
+            if (!port) {
                 throw UsageError("--port needs a number from 0 to 65535");
             }
-            options.port = static_cast<std::uint16_t>(port);
+            options.port = static_cast<std::uint16_t>(*port);
         } else if (name == "--reply") {
             std::string reply = arguments.value();
             options.reply =

@@ -8,17 +8,6 @@
 namespace mvs {
 namespace {
 
-std::optional<int> portOf(std::string_view digits) {
-    int port = 0;
-    const auto* end = digits.data() + digits.size();
-    const auto [at, error] = std::from_chars(digits.data(), end, port);
-    if (digits.empty() || digits.size() > 5 || error != std::errc{} || at != end || port < 0 ||
-        port > 65535) {
-        return std::nullopt;
-    }
-    return port;
-}
-
 bool isIpv4(std::string_view text) {
     int parts = 0;
     std::size_t start = 0;
@@ -69,7 +58,7 @@ std::optional<MonitorEndpoint> parseMonitorEndpoint(std::string_view text) {
             return std::nullopt;  // an IPv6 address needs its brackets
         }
     }
-    const auto number = portOf(port);
+    const auto number = portNumber(port);
     if (!number) {
         return std::nullopt;
     }
@@ -100,13 +89,13 @@ bool hostAllowed(std::string_view hostHeader, std::string_view localAddress) {
             return false;
         }
         const std::string_view rest = host.substr(close + 1);
-        if (!rest.empty() && (!rest.starts_with(':') || !portOf(rest.substr(1)))) {
+        if (!rest.empty() && (!rest.starts_with(':') || !portNumber(rest.substr(1)))) {
             return false;
         }
         return toLowerAscii(host.substr(1, close - 1)) == localAddress;
     }
     if (const auto colon = host.find(':'); colon != std::string_view::npos) {
-        if (!portOf(host.substr(colon + 1))) {
+        if (!portNumber(host.substr(colon + 1))) {
             return false;
         }
         host = host.substr(0, colon);

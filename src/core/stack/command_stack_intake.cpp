@@ -23,12 +23,12 @@ struct AddressRule {
 
 // Tried in this order, so a version-2 code beginning with "g" is never read as a version-1 one.
 // "R" and "<" carry one character more before the address than "F", "G" and "U".
-constexpr std::array<AddressRule, 4> kAddressRules{{
+constexpr auto kAddressRules = std::to_array<AddressRule>({
     {{"gF", "gG", "gU"}, 0, 0, 4, 6},
     {{"gR", "g<", ""}, 0, 0, 5, 6},
     {{"F", "G", "U"}, 3, 3, 6, 4},
     {{"R", "<", ""}, 4, 3, 7, 4},
-}};
+});
 
 bool matches(const AddressRule& rule, const Bytes& command) {
     const Bytes code = mid(command, 2, rule.codes[0].size());

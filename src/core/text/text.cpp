@@ -131,6 +131,19 @@ bool isNumeric(std::string_view text) {
     return digits;
 }
 
+std::optional<int> portNumber(std::string_view digits) {
+    constexpr int kLastPort = 65535;
+    if (digits.empty() || digits.size() > 5 ||
+        digits.find_first_not_of("0123456789") != std::string_view::npos) {
+        return std::nullopt;
+    }
+    int port = 0;
+    for (const char digit : digits) {
+        port = port * 10 + (digit - '0');
+    }
+    return port <= kLastPort ? std::optional<int>(port) : std::nullopt;
+}
+
 std::string trimBlanks(std::string_view text) {
     const auto first = text.find_first_not_of(' ');
     if (first == std::string_view::npos) {

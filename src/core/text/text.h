@@ -27,6 +27,10 @@ std::int32_t valueOf(std::string_view text);
 /// digits and at most one decimal point.
 bool isNumeric(std::string_view text);
 
+/// A TCP port number written as decimal digits alone (no sign, no blanks, at most five
+/// digits), 0 to 65535; nullopt for anything else.
+std::optional<int> portNumber(std::string_view digits);
+
 /// Removes leading and trailing spaces (code 32) only.
 std::string trimBlanks(std::string_view text);
 

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 
 namespace mvs {
 namespace {
@@ -90,6 +92,16 @@ TEST(TextPositions, AreOneBasedAndClippedAtTheEnd) {
     EXPECT_EQ(trimBlanks("  a b  "), "a b");
     EXPECT_EQ(trimBlanks("\ta\t"), "\ta\t");
     EXPECT_EQ(toLowerAscii("FaLSE\xC9"), "false\xC9");
+}
+
+TEST(PortNumber, IsDigitsAloneFrom0To65535) {
+    for (const auto& [text, port] :
+         {std::pair<const char*, std::optional<int>>{"0", 0}, {"9935", 9935}, {"65535", 65535},
+          {"00080", 80}, {"65536", std::nullopt}, {"99999999999", std::nullopt},
+          {"", std::nullopt}, {"-1", std::nullopt}, {"+80", std::nullopt}, {" 80", std::nullopt},
+          {"80 ", std::nullopt}, {"8o", std::nullopt}}) {
+        EXPECT_EQ(portNumber(text), port) << '"' << text << '"';
+    }
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "launch/line_splitter.h"
+#include "core/text/line_splitter.h"
 
 namespace mvs {
 namespace {

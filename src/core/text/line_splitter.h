@@ -1,5 +1,5 @@
 #pragma once
-// Cuts a byte stream (a child's standard output) into lines as the pieces come in.
+// Cuts a byte stream (a child's standard output, a simulator's) into lines as the pieces come in.
 
 #include <cstddef>
 #include <string>
