@@ -1,4 +1,4 @@
-#include "launch/temp_folder.h"
+#include "posix/temp_folder.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -24,6 +24,15 @@ TempFolder::~TempFolder() {
 std::error_code TempFolder::remove() {
     std::error_code error;
     if (!removed_) {
+        // A folder inside whose write permission was taken away (a test of a refused save)
+        // would keep its files: the owner gets it back first.
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(path_, error)) {
+            if (entry.is_directory(error)) {
+                std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
+                                             std::filesystem::perm_options::add, error);
+            }
+        }
+        error.clear();
         std::filesystem::remove_all(path_, error);
         removed_ = !error;
     }

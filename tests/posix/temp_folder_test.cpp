@@ -1,4 +1,4 @@
-#include "launch/temp_folder.h"
+#include "posix/temp_folder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 // A folder of one's own under the system's temporary folder, readable by its owner only, removed
-// with everything in it when it goes.
+// with everything in it when it goes: the demo's, and every test's.
 
 #include <filesystem>
 #include <string_view>
