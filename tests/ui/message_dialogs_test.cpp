@@ -55,9 +55,9 @@ TEST(MessageDialogLayout, BothButtonsOfTheQuestionMoveTogether) {
     question.setText(kLongText);
     question.updateLayout();
     const QLabel& label = question.Label1();
-    EXPECT_EQ(buttonTop(question, "Command1"), label.y() + label.height() + question.twips(200));
+    EXPECT_EQ(buttonTop(question, "Command1"), label.y() + label.height() + question.pixels(200));
     EXPECT_EQ(buttonTop(question, "Command2"), buttonTop(question, "Command1"));
-    EXPECT_EQ(question.height(), buttonTop(question, "Command1") + question.twips(495));
+    EXPECT_EQ(question.height(), buttonTop(question, "Command1") + question.pixels(495));
 }
 
 TEST(InfoDialog, BeepsOnlyWhenAskedAndCarriesItsCaption) {

@@ -95,11 +95,18 @@ TEST(TextPositions, AreOneBasedAndClippedAtTheEnd) {
 }
 
 TEST(PortNumber, IsDigitsAloneFrom0To65535) {
-    for (const auto& [text, port] :
-         {std::pair<const char*, std::optional<int>>{"0", 0}, {"9935", 9935}, {"65535", 65535},
-          {"00080", 80}, {"65536", std::nullopt}, {"99999999999", std::nullopt},
-          {"", std::nullopt}, {"-1", std::nullopt}, {"+80", std::nullopt}, {" 80", std::nullopt},
-          {"80 ", std::nullopt}, {"8o", std::nullopt}}) {
+    for (const auto& [text, port] : {std::pair<const char*, std::optional<int>>{"0", 0},
+                                     {"9935", 9935},
+                                     {"65535", 65535},
+                                     {"00080", 80},
+                                     {"65536", std::nullopt},
+                                     {"99999999999", std::nullopt},
+                                     {"", std::nullopt},
+                                     {"-1", std::nullopt},
+                                     {"+80", std::nullopt},
+                                     {" 80", std::nullopt},
+                                     {"80 ", std::nullopt},
+                                     {"8o", std::nullopt}}) {
         EXPECT_EQ(portNumber(text), port) << '"' << text << '"';
     }
 }
