@@ -15,7 +15,7 @@ ServiceFrontEnd::ServiceFrontEnd(ConsoleLog& console, SystemdNotifier& systemd,
       view_([this](const std::string& line) { systemd_.status(line); }) {}
 
 void ServiceFrontEnd::attach(Gateway* /*engine*/, SettingsStore* store,
-                             std::function<void()> /*onEnd*/) {
+                             const std::function<void()>& /*onEnd*/) {
     view_.setLog(store != nullptr ? &store->log() : nullptr);
 }
 

@@ -27,7 +27,7 @@ public:
         // the retries.
         return PortRecovery::RetryEvery10s;
     }
-    void attach(Gateway* engine, SettingsStore* store, std::function<void()> onEnd) override;
+    void attach(Gateway* engine, SettingsStore* store, const std::function<void()>& onEnd) override;
     bool configure(Settings& settings) override;
     void show() override { systemd_.ready(); }
 

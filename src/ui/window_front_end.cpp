@@ -42,14 +42,15 @@ std::vector<LogLineSink*> WindowFrontEnd::logSinks() {
     return sinks;
 }
 
-void WindowFrontEnd::attach(Gateway* engine, SettingsStore* store, std::function<void()> onEnd) {
+void WindowFrontEnd::attach(Gateway* engine, SettingsStore* store,
+                            const std::function<void()>& onEnd) {
     engine_ = engine;
     store_ = store;
     form_.attach(engine, store);
     QObject::disconnect(endOnUnload_);
     if (onEnd) {
         // The operator's close ends the run once its unload steps have run.
-        endOnUnload_ = QObject::connect(&form_, &Form1::unloaded, &form_, std::move(onEnd));
+        endOnUnload_ = QObject::connect(&form_, &Form1::unloaded, &form_, onEnd);
     }
 }
 

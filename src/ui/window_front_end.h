@@ -32,7 +32,7 @@ public:
         // The operator reopens a failed port through Options.
         return PortRecovery::ByInit;
     }
-    void attach(Gateway* engine, SettingsStore* store, std::function<void()> onEnd) override;
+    void attach(Gateway* engine, SettingsStore* store, const std::function<void()>& onEnd) override;
     void load() override { form_.ensureLoaded(); }
     bool configure(Settings& settings) override;
     void show() override { form_.showAtStart(); }

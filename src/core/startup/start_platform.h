@@ -85,7 +85,7 @@ public:
     /// The engine and the settings file, once both exist; nullptrs when their use ends. `onEnd`
     /// is called when the front end ends the run itself (the operator closed the window).
     virtual void attach(Gateway* /*engine*/, SettingsStore* /*store*/,
-                        std::function<void()> /*onEnd*/) {}
+                        const std::function<void()>& /*onEnd*/) {}
     /// The front end's own load steps (a window reads and applies its placement).
     virtual void load() {}
     /// Settings whose needed server password is missing: asks for them (the first-run dialog)

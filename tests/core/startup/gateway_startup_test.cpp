@@ -27,6 +27,9 @@
 namespace mvs {
 namespace {
 
+using test::FakeSerialPort;
+using test::FakeSocket;
+using test::FakeTimer;
 using ::testing::ElementsAre;
 
 /// The engine on fakes, built from what the start-up asks for.
@@ -78,9 +81,9 @@ public:
     GatewayView& view() override { return view_; }
     std::vector<LogLineSink*> logSinks() override { return {&view_}; }
     PortRecovery portRecovery() const override { return PortRecovery::ByInit; }
-    void attach(Gateway* engine, SettingsStore* /*store*/, std::function<void()> onEnd) override {
-        steps.push_back(engine != nullptr ? "attach" : "detach");
-        onEnd_ = std::move(onEnd);
+    void attach(Gateway* engine, SettingsStore* /*store*/,
+                const std::function<void()>& /*onEnd*/) override {
+        steps.emplace_back(engine != nullptr ? "attach" : "detach");
     }
     void load() override { steps.emplace_back("load"); }
     bool configure(Settings& settings) override {
@@ -97,7 +100,6 @@ public:
 
 private:
     test::RecordingView view_;
-    std::function<void()> onEnd_;
 };
 
 class GatewayStartupTest : public ::testing::Test {
