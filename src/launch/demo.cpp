@@ -20,9 +20,9 @@
 #include "launch/command_line.h"
 #include "launch/commands.h"
 #include "launch/demo_setup.h"
-#include "posix/temp_folder.h"
 #include "posix/child_process.h"
 #include "posix/signal_descriptor.h"
+#include "posix/temp_folder.h"
 
 namespace mvs {
 namespace {

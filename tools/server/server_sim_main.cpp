@@ -6,9 +6,9 @@
 #include <system_error>
 
 #include "common/line_output.h"
-#include "core/text/text.h"
 #include "common/options.h"
 #include "common/tool_main.h"
+#include "core/text/text.h"
 #include "server/server_sim.h"
 
 namespace {
