@@ -71,8 +71,9 @@ int runWindow(const GatewayStart& start, int argc, char** argv) {
     }
     QtStartPlatform platform;
     WindowFrontEnd window(start.key, console ? &*console : nullptr);
-    GatewayStartup startup({start.settingsPath, start.key, start.commandLine.monitor},
-                           platform.parts(), window);
+    GatewayStartup startup(
+        {start.settingsPath, start.key, start.commandLine.monitor, start.commandLine.traceFile},
+        platform.parts(), window);
     // A log-out, a shut-down or a stop signal ends the run without asking, whatever is open.
     const StopSignals stop([&startup](int /*signal*/) { startup.stop(); });
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &app,

@@ -37,8 +37,9 @@ int runHeadless(const GatewayStart& start, int argc, char** argv) {
     SystemdNotifier systemd;
     QtStartPlatform platform;
     ServiceFrontEnd service(console, systemd, start.settingsPath);
-    GatewayStartup startup({start.settingsPath, start.key, start.commandLine.monitor},
-                           platform.parts(), service);
+    GatewayStartup startup(
+        {start.settingsPath, start.key, start.commandLine.monitor, start.commandLine.traceFile},
+        platform.parts(), service);
     const StopSignals stop([&startup](int /*signal*/) { startup.stop(); });
     return startup.run();
 }

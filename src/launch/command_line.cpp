@@ -56,7 +56,13 @@ CommandLineResult parseCommandLine(const std::vector<std::string>& args) {
         };
         const auto takesNoValue = [&] { return !option.inlineValue.has_value(); };
 
-        if (option.name == "--settings" || option.name == "--password-key-file") {
+        if (option.name == "--trace") {
+            const auto value = takeValue();
+            if (!value || value->empty()) {
+                return fail("option --trace needs a file name");
+            }
+            line.traceFile = *value;
+        } else if (option.name == "--settings" || option.name == "--password-key-file") {
             const auto value = takeValue();
             if (!value || value->empty()) {
                 return fail("option " + std::string(option.name) + " needs a file name");
@@ -154,6 +160,8 @@ std::string usageText() {
            "                            standard output\n"
            "  --monitor ADDRESS:PORT    serve a status page and Prometheus metrics there\n"
            "                            (a port alone listens on 127.0.0.1; 0 any free port)\n"
+           "  --trace FILE              write what goes over the radio's line and the server\n"
+           "                            links, and the log, to FILE for Wireshark (pcapng)\n"
            "\n"
            "Exit status: 0 success, 64 bad usage, 78 configuration error, 1 other failure.\n";
 }

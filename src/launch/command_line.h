@@ -36,6 +36,8 @@ struct CommandLine {
     bool logStdout = false;
     /// Serve the monitoring page and metrics there (over the Monitor settings).
     std::optional<MonitorEndpoint> monitor;
+    /// Trace the wires and the log into this pcapng file (over the Trace settings).
+    std::optional<std::filesystem::path> traceFile;
     /// For SetValues: the settings to store, in the order given.
     std::vector<SettingAssignment> assignments;
 };

@@ -1,6 +1,9 @@
 #include "runtime/gateway_runtime.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
+#include <system_error>
 #include <utility>
 
 namespace mvs {
@@ -32,8 +35,8 @@ GatewayRuntime::GatewayRuntime(const Settings& settings, const Clock& clock, Eve
         settings, GatewayParts{clock,
                                log,
                                monitoredView_ ? *monitoredView_ : view,
-                               serial_,
-                               {&primary_, &email_},
+                               tracedSerial_,
+                               {&tracedPrimary_, &tracedEmail_},
                                timer1_,
                                {&timer2Primary_, &timer2Email_},
                                timer3_,
@@ -67,6 +70,7 @@ GatewayRuntime::~GatewayRuntime() {
     if (monitor_) {
         log_.removeSink(*monitor_);
     }
+    stopTrace();
 }
 
 void GatewayRuntime::start() {
@@ -88,6 +92,41 @@ void GatewayRuntime::startMonitoring() {
             server_.reset();
         }
     }
+}
+
+void GatewayRuntime::startTrace(const Settings& settings,
+                                const std::optional<std::filesystem::path>& file) {
+    const std::filesystem::path path = file ? *file : std::filesystem::path(settings.traceFile);
+    if (path.empty() || trace_) {
+        return;
+    }
+    try {
+        traceFile_ = std::make_unique<TraceFileWriter>(path);
+    } catch (const std::system_error& error) {
+        log_.addText1(std::string("<ERROR> Trace (") + error.what() + ")");
+        return;
+    }
+    const TraceLimits limits{
+        .maxFileBytes = static_cast<std::uint64_t>(std::max(settings.traceMaxMB, 1)) << 20U,
+        .files = std::max(settings.traceFiles, 1)};
+    trace_ = std::make_unique<TraceRecorder>(clock_, *traceFile_, log_, limits);
+    tracedSerial_.setSink(*trace_);
+    tracedPrimary_.setSink(*trace_);
+    tracedEmail_.setSink(*trace_);
+    log_.addSink(*trace_);
+    log_.addText1("<START> Trace to " + path.string());
+}
+
+void GatewayRuntime::stopTrace() {
+    if (!trace_) {
+        return;
+    }
+    tracedSerial_.setSink(noTrace());
+    tracedPrimary_.setSink(noTrace());
+    tracedEmail_.setSink(noTrace());
+    log_.removeSink(*trace_);
+    trace_.reset();
+    traceFile_.reset();
 }
 
 }  // namespace mvs

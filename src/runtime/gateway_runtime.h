@@ -3,6 +3,7 @@
 // the system clock, wired to the engine's handlers. Both front ends run the gateway through it,
 // with the monitoring page and metrics beside it when asked for.
 
+#include <filesystem>
 #include <memory>
 #include <optional>
 
@@ -14,7 +15,10 @@
 #include "core/monitor/monitored_view.h"
 #include "core/settings/settings.h"
 #include "core/startup/start_platform.h"
+#include "core/trace/trace_recorder.h"
+#include "core/trace/traced_ports.h"
 #include "monitor_http/monitor_server.h"
+#include "posix/trace_file_writer.h"
 #include "qt/qt_socket.h"
 #include "qt/qt_timer.h"
 #include "runtime/watched_serial_port.h"
@@ -42,9 +46,17 @@ public:
     /// yet (the window, which runs the engine's start itself, calls it before its Init). One
     /// that cannot listen is logged as an error; the gateway runs on without it.
     void startMonitoring() override;
+    /// Starts the trace of the wires and the log into `file` when given, else into the Trace
+    /// settings' file when one is set. A file that cannot be made is logged as an error; the
+    /// gateway runs on without the trace.
+    void startTrace(const Settings& settings,
+                    const std::optional<std::filesystem::path>& file) override;
     [[nodiscard]] Gateway& gateway() override { return *gateway_; }
 
 private:
+    /// The trace ends: the ports and the log let go of it, its file is written out and closed.
+    void stopTrace();
+
     const Clock& clock_;
     EventLog& log_;
     std::optional<MonitorEndpoint> endpoint_;
@@ -59,6 +71,12 @@ private:
     QtTimer timer3_;
     QtTimer timer5_;
     QtTimer portRetryTimer_;
+    // What the engine reads and writes through, so that a trace sees it all.
+    TracedSerialPort tracedSerial_{serial_};
+    TracedSocket tracedPrimary_{primary_, kPrimaryConnection};
+    TracedSocket tracedEmail_{email_, kEmailConnection};
+    std::unique_ptr<TraceFileWriter> traceFile_;
+    std::unique_ptr<TraceRecorder> trace_;
     std::unique_ptr<Gateway> gateway_;
     std::unique_ptr<MonitorServer> server_;
 };

@@ -8,6 +8,8 @@
 #include "common/line_output.h"
 #include "common/options.h"
 #include "common/tool_main.h"
+#include "common/trace_replay.h"
+#include "radio/radio_replay.h"
 #include "radio/radio_sim.h"
 
 namespace {
@@ -35,6 +37,10 @@ Options:
   --unplug-after SECONDS
                        close the line that long after the port was first opened
   --check              read the script, report errors, and exit
+  --replay FILE        play back what the radio sent in a trace of the gateway (mvsource
+                       --trace), exactly as it came; the radio then answers nothing itself
+  --speed N            the replay at N times its recorded pace (default 1)
+  --fast               the replay as fast as the gateway takes it
   --help               show this text
 
 Signals: SIGUSR1 closes the line at once ("unplugs the cable") and ends the program;
@@ -53,12 +59,16 @@ Standard output, one line per event:
   unplugged             the line was closed
 )";
 
-mvs::tools::RadioOptions parseOptions(int argc, char** argv, bool& help) {
+mvs::tools::RadioOptions parseOptions(int argc, char** argv, bool& help,
+                                  mvs::tools::ReplayRequest& replay) {
     using mvs::tools::UsageError;
     mvs::tools::RadioOptions options;
     mvs::tools::ArgumentReader arguments(argc, argv);
     while (arguments.next()) {
         const std::string_view name = arguments.name();
+        if (mvs::tools::takeReplayOption(arguments, replay)) {
+            continue;
+        }
         if (name == "--help" || name == "-h") {
             help = true;
         } else if (name == "--script") {
@@ -93,16 +103,24 @@ mvs::tools::RadioOptions parseOptions(int argc, char** argv, bool& help) {
             throw UsageError("unknown option " + std::string(name) + " (see --help)");
         }
     }
+    mvs::tools::chooseReplayOrScript(replay, options.scriptPath, "--script");
     return options;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    mvs::tools::ReplayRequest replay;
     return mvs::tools::toolMain<mvs::tools::RadioSim>(
-        kTool, kHelp, "--script", argc, argv, parseOptions,
+        kTool, kHelp, "--script", argc, argv,
+        [&replay](int count, char** values, bool& help) {
+            return parseOptions(count, values, help, replay);
+        },
         [](const mvs::tools::RadioOptions& options) -> const std::optional<std::string>& {
             return options.scriptPath;
         },
-        mvs::tools::loadRadioScript);
+        [&replay](const std::string& path) {
+            return replay.path ? mvs::tools::loadRadioReplay(path, replay.pace)
+                               : mvs::tools::loadRadioScript(path);
+        });
 }

@@ -8,7 +8,9 @@
 #include "common/line_output.h"
 #include "common/options.h"
 #include "common/tool_main.h"
+#include "common/trace_replay.h"
 #include "core/text/text.h"
+#include "server/server_replay.h"
 #include "server/server_sim.h"
 
 namespace {
@@ -30,6 +32,10 @@ Options:
   --keepalive SECONDS  send the keep-alive "A" this often once logged in (default 10; 0: never)
   --commands FILE      send the commands of FILE; its clock starts at the first log-in
   --check              read the --commands file, report errors, and exit
+  --replay FILE        play back the commands the primary server sent in a trace of the
+                       gateway (mvsource --trace), timed from the log-in reply
+  --speed N            the replay at N times its recorded pace (default 1)
+  --fast               the replay with no pauses
   --help               show this text
 
 Faults (on every connection, or on the first N with --fault-connections N):
@@ -72,12 +78,16 @@ Standard output, one line per event (N is the connection, counted from 1):
   stopped-reading N / resumed-reading N (B bytes waiting)
 )";
 
-mvs::tools::ServerOptions parseOptions(int argc, char** argv, bool& help) {
+mvs::tools::ServerOptions parseOptions(int argc, char** argv, bool& help,
+                                       mvs::tools::ReplayRequest& replay) {
     using mvs::tools::UsageError;
     mvs::tools::ServerOptions options;
     mvs::tools::ArgumentReader arguments(argc, argv);
     while (arguments.next()) {
         const std::string_view name = arguments.name();
+        if (mvs::tools::takeReplayOption(arguments, replay)) {
+            continue;
+        }
         if (name == "--help" || name == "-h") {
             help = true;
         } else if (name == "--port") {
@@ -119,16 +129,24 @@ mvs::tools::ServerOptions parseOptions(int argc, char** argv, bool& help) {
             throw UsageError("unknown option " + std::string(name) + " (see --help)");
         }
     }
+    mvs::tools::chooseReplayOrScript(replay, options.commandsPath, "--commands");
     return options;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    mvs::tools::ReplayRequest replay;
     return mvs::tools::toolMain<mvs::tools::ServerSim>(
-        kTool, kHelp, "--commands", argc, argv, parseOptions,
+        kTool, kHelp, "--commands", argc, argv,
+        [&replay](int count, char** values, bool& help) {
+            return parseOptions(count, values, help, replay);
+        },
         [](const mvs::tools::ServerOptions& options) -> const std::optional<std::string>& {
             return options.commandsPath;
         },
-        mvs::tools::loadServerScript);
+        [&replay](const std::string& path) {
+            return replay.path ? mvs::tools::loadServerReplay(path, replay.pace)
+                               : mvs::tools::loadServerScript(path);
+        });
 }

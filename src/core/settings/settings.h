@@ -39,6 +39,11 @@ struct Settings {
     /// Monitoring (Monitor section): off while the port is 0; an empty address is 127.0.0.1.
     std::string monitorAddress;
     std::int32_t monitorPort = 0;
+    /// Tracing (Trace section): the pcapng file, empty for none; its size in MB before it is
+    /// rotated, and how many files are kept.
+    std::string traceFile;
+    std::int32_t traceMaxMB = 0;
+    std::int32_t traceFiles = 0;
 
     bool operator==(const Settings&) const = default;
 

@@ -67,6 +67,7 @@ int GatewayStartup::run() {
     }
     if (!ended_) {
         engine_->startMonitoring();
+        engine_->startTrace(gateway.settings(), request_.traceFile);
         load_.ensureLoaded();
         gateway.Init();
         front_.show();

@@ -40,6 +40,10 @@ public:
     [[nodiscard]] virtual Gateway& gateway() = 0;
     /// Opens the monitoring's listening socket when the engine was built with an endpoint.
     virtual void startMonitoring() = 0;
+    /// Starts the trace of the wires and the log into `file` when given, else into the Trace
+    /// settings' file when one is set; a platform that cannot trace does nothing.
+    virtual void startTrace(const Settings& /*settings*/,
+                            const std::optional<std::filesystem::path>& /*file*/) {}
 };
 
 /// What the engine is built on; everything referenced outlives the engine.
@@ -62,12 +66,13 @@ struct StartPlatform {
     EngineFactory makeEngine;
 };
 
-/// What the start is asked for: the settings file, the passwords' key and a monitoring endpoint
-/// that stands over the settings' one (from the command line).
+/// What the start is asked for: the settings file, the passwords' key, and a monitoring endpoint
+/// and a trace file that stand over the settings' own (from the command line).
 struct StartRequest {
     std::filesystem::path settingsPath;
     PasswordKey key;
     std::optional<MonitorEndpoint> monitor;
+    std::optional<std::filesystem::path> traceFile;
 };
 
 /// A front end: the window, the service's console, a tray icon. The start calls these in its one
