@@ -113,6 +113,15 @@ std::vector<std::string> framesOf(const std::string& bytes) {
     return frames;
 }
 
+/// Text as tshark prints a field: a CR as \r.
+std::string tsharkText(const std::string& text) {
+    std::string out;
+    for (const char c : text) {
+        out += c == '\r' ? std::string("\\r") : std::string(1, c);
+    }
+    return out;
+}
+
 class TraceTest : public GatewayWithSimulators {
 protected:
     /// A run of the fleet's reports (and, with `commands`, two commands of the server)
@@ -204,7 +213,7 @@ TEST_F(TraceTest, TsharkDecodesEveryPacketAsTheSimulatorsSentAndSawIt) {
     for (const std::string& line : radio->linesWhere(lineStartsWith("command \\x02"))) {
         commandsSeen.push_back(line.substr(12, line.size() - 12 - 4));
     }
-    EXPECT_EQ(tshark("mvradio.kind == \"Command\"", {"mvradio.frame"}), commandsSeen);
+    EXPECT_EQ(tshark("mvradio.kind == \"Command\" && !mvzantor", {"mvradio.frame"}), commandsSeen);
     std::vector<std::string> answers;
     for (const std::string& line : radio->linesWhere(lineStartsWith("answer \\x02"))) {
         answers.push_back(line.substr(11, 1) + "\t" + line.substr(12, 2));
@@ -213,18 +222,26 @@ TEST_F(TraceTest, TsharkDecodesEveryPacketAsTheSimulatorsSentAndSawIt) {
               answers);
 
     // Every frame the radio sent is one frame of the trace's radio interface, in order, also
-    // those split over two reads; the answers to the commands are left out on both sides.
+    // those split over two reads. The radio's answers go out between its reports (one may cut
+    // a report short, as on the real line), so they are part of the stream; the answers
+    // themselves are left out on both sides, the commands were compared above.
     std::string line;
-    for (const std::string& sentLine : radio->linesWhere(lineStartsWith("sent "))) {
-        line += sentLine.substr(5);
+    for (const std::string& radioLine : radio->lines()) {
+        if (radioLine.starts_with("sent ")) {
+            line += radioLine.substr(5);
+        } else if (radioLine.starts_with("answer ")) {
+            line += radioLine.substr(7);
+        }
     }
     std::vector<std::string> sent;
     for (const std::string& frame : framesOf(bytesOf(line))) {
-        sent.push_back(asDisplayed(escapedHigh(frame)));
+        if (!std::isdigit(static_cast<unsigned char>(frame[0]))) {
+            sent.push_back(tsharkText(asDisplayed(escapedHigh(frame))));
+        }
     }
     std::vector<std::string> decoded;
     for (const std::string& packet :
-         tshark("mvradio && frame.packet_flags_direction == 1", {"mvradio.frame"})) {
+         tshark("mvradio && !mvzantor && frame.packet_flags_direction == 1", {"mvradio.frame"})) {
         std::size_t start = 0;
         for (std::size_t bar = packet.find('|');; bar = packet.find('|', start)) {
             const std::string frame = packet.substr(start, bar - start);
