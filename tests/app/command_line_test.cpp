@@ -144,7 +144,9 @@ INSTANTIATE_TEST_SUITE_P(
                     "only one of --demo, --set,"},
         RefusedCase{
             "MonitorWithoutValue", {"--headless", "--monitor"}, "--monitor needs ADDRESS:PORT"},
-        RefusedCase{"MonitorHostName", {"--monitor", "gw.example:9935"}, "with an IP address"}),
+        RefusedCase{"MonitorHostName", {"--monitor", "gw.example:9935"}, "with an IP address"},
+        RefusedCase{"TraceWithoutFile", {"--headless", "--trace"}, "--trace needs a file name"},
+        RefusedCase{"TraceEmpty", {"--trace="}, "--trace needs a file name"}),
     test::ParamName());
 
 TEST(CommandLine, HeadlessRunsTheGatewayOrGoesWithACommand) {
@@ -213,12 +215,22 @@ TEST(DefaultSettingsPath, AnInstalledCopyIsNotWrittenBesideEvenWhenItCouldBe) {
     EXPECT_EQ(defaultSettingsPath("/usrdata/mvs", true, "", "/root"), "/usrdata/mvs/mvSource.ini");
 }
 
+TEST(CommandLine, TraceNamesAFileForEitherFrontEnd) {
+    const auto service = parseCommandLine({"--headless", "--trace", "site.pcapng"});
+    ASSERT_TRUE(service.commandLine.has_value()) << service.error;
+    EXPECT_EQ(service.commandLine->traceFile, std::filesystem::path("site.pcapng"));
+    const auto window = parseCommandLine({"--trace=/tmp/a b.pcapng"});
+    ASSERT_TRUE(window.commandLine.has_value()) << window.error;
+    EXPECT_EQ(window.commandLine->traceFile, std::filesystem::path("/tmp/a b.pcapng"));
+    EXPECT_FALSE(parseCommandLine({}).commandLine->traceFile.has_value());
+}
+
 TEST(Usage, NamesEveryCommandAndTheExitStatuses) {
     const std::string text = usageText();
     for (const char* word :
          {"--set-password primary|email", "--set SECTION/KEY=VALUE", "--show-settings", "--version",
           "--help", "--demo", "--headless", "--settings FILE", "--password-key-file FILE",
-          "--monitor ADDRESS:PORT", "64", "78"}) {
+          "--monitor ADDRESS:PORT", "--trace FILE", "64", "78"}) {
         EXPECT_THAT(text, HasSubstr(word));
     }
 }

@@ -125,7 +125,13 @@ INSTANTIATE_TEST_SUITE_P(
         AcceptedCase{
             "MonitorAddressIpv6", {"Monitor", "Address", "::1"}, {"Monitor", "Address", "::1"}},
         AcceptedCase{
-            "MonitorAddressDefault", {"Monitor", "Address", ""}, {"Monitor", "Address", ""}}),
+            "MonitorAddressDefault", {"Monitor", "Address", ""}, {"Monitor", "Address", ""}},
+        AcceptedCase{"TraceFileTrimmed",
+                     {"trace", "file", " /var/log/mvsource/site.pcapng "},
+                     {"Trace", "File", "/var/log/mvsource/site.pcapng"}},
+        AcceptedCase{"TraceOff", {"Trace", "File", ""}, {"Trace", "File", ""}},
+        AcceptedCase{"TraceSizeLowest", {"Trace", "MaxMB", "1"}, {"Trace", "MaxMB", "1"}},
+        AcceptedCase{"TraceFilesHighest", {"Trace", "Files", "100"}, {"Trace", "Files", "100"}}),
     test::ParamName());
 
 struct RefusedCase {
@@ -197,7 +203,13 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"MonitorAddressName",
                     {"Monitor", "Address", "gw.example.net"},
                     "must be an IP address"},
-        RefusedCase{"MonitorOtherKey", {"Monitor", "Path", "/x"}, "unknown setting Monitor/Path"}),
+        RefusedCase{"MonitorOtherKey", {"Monitor", "Path", "/x"}, "unknown setting Monitor/Path"},
+        RefusedCase{"TraceSizeZero", {"Trace", "MaxMB", "0"}, "Invalid Trace Size Entered (1 to"},
+        RefusedCase{"TraceSizeText", {"Trace", "MaxMB", "big"}, "Invalid Trace Size Entered"},
+        RefusedCase{"TraceFilesTooMany",
+                    {"Trace", "Files", "101"},
+                    "Invalid Number of Trace Files Entered (1 to 100)"},
+        RefusedCase{"TraceFileLineBreak", {"Trace", "File", "a\nb"}, "line break"}),
     test::ParamName());
 
 // --- Several values ---
