@@ -4,6 +4,8 @@
 Each program runs between a pseudo-terminal that plays the radio and a client on loopback:
   mvsource --headless  a server that logs it in with "OK" and sends its keep-alive every 10 s;
   mvsource (window)    the same, under QT_QPA_PLATFORM=offscreen;
+  (monitored, traced)  the service with --monitor and its metrics read every second, or with
+                       --trace into the run's folder;
   gpsd                 reading "$GPRMC" sentences, one client watching its JSON reports;
   ser2net              forwarding the line raw to one client.
 Every run starts a fresh process and takes it through these phases:
@@ -55,6 +57,8 @@ def make_subject(name, args):
         return subjects.Gateway(binary, window=True)
     if name == "monitored":
         return subjects.Gateway(binary, monitored=True)
+    if name == "traced":
+        return subjects.Gateway(binary, traced=True)
     if name in ("gpsd", "ser2net"):
         if shutil.which(name) is None:
             raise subjects.Unavailable("%s is not installed (bench/e2e/install-peers.sh)" % name)

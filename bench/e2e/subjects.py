@@ -109,17 +109,20 @@ class Gateway(Subject):
 
     SCRAPE_S = 1.0
 
-    def __init__(self, binary, window=False, monitored=False):
+    def __init__(self, binary, window=False, monitored=False, traced=False):
         super().__init__()
         self.binary = binary
         self.window = window
+        # With --trace: every read and write of both links, and the log, into a pcapng file.
+        self.traced = traced
         # With its monitoring on and its metrics read every second, as a busy Prometheus would.
         self.monitored = monitored
         self._monitor_port = None
         self._last_scrape = 0.0
         self.scrapes = 0
         self.label = ("mvsource window" if window else
-                      "mvsource --headless --monitor" if monitored else "mvsource --headless")
+                      "mvsource --headless --monitor" if monitored else
+                      "mvsource --headless --trace" if traced else "mvsource --headless")
         self._server = None
         self._reader = wire.PacketReader()
         self._last_keepalive = 0.0
@@ -147,6 +150,8 @@ class Gateway(Subject):
             if self.monitored:
                 self._monitor_port = free_port()
                 command += ["--monitor", "127.0.0.1:%d" % self._monitor_port]
+            if self.traced:
+                command += ["--trace", os.path.join(folder, "trace.pcapng")]
             self._spawn(command, folder, "headless", keep_stdout=False)
 
     def await_ready(self, writer):

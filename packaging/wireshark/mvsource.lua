@@ -507,7 +507,7 @@ eventlog.fields = lf
 
 function eventlog.dissector(tvb, pinfo, tree)
     pinfo.cols.protocol = "mvlog"
-    local line = tvb:raw()
+    local line = readable(tvb:raw())
     tree:add(eventlog, tvb(), "mvsource event log"):add(lf.line, tvb(), line)
     pinfo.cols.info = line
 end
