@@ -11,11 +11,11 @@
 #include <cctype>
 #include <chrono>
 #include <cstdio>
-#include <optional>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
+#include <optional>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -45,7 +45,8 @@ std::string asDisplayed(const std::string& escaped) {
             out += '\\';
             ++i;
         } else if (escaped.compare(i, 2, "\\x") == 0 && i + 3 < escaped.size() + 1) {
-            const auto byte = static_cast<unsigned>(std::stoul(escaped.substr(i + 2, 2), nullptr, 16));
+            const auto byte =
+                static_cast<unsigned>(std::stoul(escaped.substr(i + 2, 2), nullptr, 16));
             if (byte < 0x80) {
                 out += static_cast<char>(byte);
             } else {
@@ -154,7 +155,9 @@ protected:
     std::vector<std::string> tshark(const QString& filter, const QStringList& fields) {
         QStringList arguments{"-X", "lua_script:" + QString::fromStdString(kDissector.string()),
                               "-r", QString::fromStdString(trace.string()),
-                              "-Y", filter, "-T", "fields", "-E", "aggregator=|"};
+                              "-Y", filter,
+                              "-T", "fields",
+                              "-E", "aggregator=|"};
         for (const QString& field : fields) {
             arguments << "-e" << field;
         }
@@ -183,20 +186,19 @@ TEST_F(TraceTest, TsharkDecodesEveryPacketAsTheSimulatorsSentAndSawIt) {
     for (const std::string& line : serverMessages()) {
         std::smatch m;
         ASSERT_TRUE(std::regex_match(line, m, message)) << line;
-        printed.push_back(asDisplayed(m[1].str() + "\t" + m[2].str() + "\t" + m[3].str() + "\t" +
-                                      m[5].str()));
+        printed.push_back(
+            asDisplayed(m[1].str() + "\t" + m[2].str() + "\t" + m[3].str() + "\t" + m[5].str()));
     }
-    EXPECT_EQ(tshark("mvzantor.kind == \"Source message\"",
-                     {"mvzantor.msg.fleet", "mvzantor.msg.unit", "mvzantor.msg.type",
-                      "mvzantor.msg.data"}),
-              printed);
+    EXPECT_EQ(
+        tshark("mvzantor.kind == \"Source message\"", {"mvzantor.msg.fleet", "mvzantor.msg.unit",
+                                                       "mvzantor.msg.type", "mvzantor.msg.data"}),
+        printed);
 
     // The log-in, with its password hidden in the file itself, and the server's reply.
     EXPECT_THAT(tshark("mvzantor.kind == \"Log-in\"",
                        {"mvzantor.login.version", "mvzantor.login.password"}),
                 ElementsAre("3035\t(password hidden)"));
-    EXPECT_THAT(tshark("mvzantor.kind == \"Log-in reply\"", {"mvzantor.reply"}),
-                ElementsAre("OK"));
+    EXPECT_THAT(tshark("mvzantor.kind == \"Log-in reply\"", {"mvzantor.reply"}), ElementsAre("OK"));
     std::ifstream file(trace, std::ios::binary);
     std::ostringstream contents;
     contents << file.rdbuf();

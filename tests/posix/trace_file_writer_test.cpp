@@ -5,8 +5,8 @@
 
 #include <chrono>
 #include <fstream>
-#include <sstream>
 #include <memory>
+#include <sstream>
 #include <thread>
 
 #include "fakes/temp_dir.h"
@@ -56,8 +56,7 @@ TEST(TraceFileWriter, RotationKeepsTheNewestFilesUnderNumberedNames) {
 
 TEST(TraceFileWriter, AFileThatCannotBeMadeThrows) {
     const test::TempDir dir;
-    EXPECT_THROW(TraceFileWriter(dir.path() / "no-such-folder" / "site.pcapng"),
-                 std::system_error);
+    EXPECT_THROW(TraceFileWriter(dir.path() / "no-such-folder" / "site.pcapng"), std::system_error);
 }
 
 /// Waits, up to a deadline, for the writer's thread to meet its failure.

@@ -40,18 +40,32 @@ protected:
         TraceRecorder recorder(clock, file, log, TraceLimits{});
         recorder.serverSent(0, FormPacket("K3035:secret"));
         recorder.serverRead(0, FormPacket("OK"));
-        recorder.serialRead("\x02" "E100100012\x03\x02" "E1001");
+        recorder.serialRead(
+            "\x02"
+            "E100100012\x03\x02"
+            "E1001");
         clock.advance(1500ms);
         recorder.serialRead("00013\x03");
         recorder.serverRead(0, FormPacket("A"));
         clock.advance(500ms);
-        recorder.serverRead(0, FormPacket("\x01" "1,3,\x02" "F1001000hi\x03"));
-        recorder.serialWritten("\x02" "F1001000hi00\x03");
+        recorder.serverRead(0, FormPacket("\x01"
+                                          "1,3,\x02"
+                                          "F1001000hi\x03"));
+        recorder.serialWritten(
+            "\x02"
+            "F1001000hi00\x03");
         clock.advance(1000ms);
-        recorder.serialRead("\x02" "00000\x03");
-        recorder.serverRead(0, "\xC0" "A\x94\x78\xC0");  // fails its check: not sent again
-        recorder.serverRead(0, FormPacket("\x02" "gF200001yo\x03") + FormPacket("A"));
-        recorder.serverRead(1, FormPacket("\x02" "F1001000e-mail\x03"));
+        recorder.serialRead(
+            "\x02"
+            "00000\x03");
+        recorder.serverRead(0,
+                            "\xC0"
+                            "A\x94\x78\xC0");  // fails its check: not sent again
+        recorder.serverRead(0, FormPacket("\x02"
+                                          "gF200001yo\x03") +
+                                   FormPacket("A"));
+        recorder.serverRead(1, FormPacket("\x02"
+                                          "F1001000e-mail\x03"));
     }
 
     test::TempDir dir;
@@ -65,9 +79,14 @@ TEST_F(TraceReplayTest, TheRadioSidePlaysEveryReadAtItsPaceAndAnswersNothingItse
     ASSERT_EQ(replay.actions.size(), 4U);
     EXPECT_EQ(replay.actions[0].kind, RadioAction::Kind::SetAnswers);
     EXPECT_THAT(replay.actions[0].answers, ElementsAre(Answer::Silent));
-    EXPECT_EQ(replay.actions[1].bytes, "\x02" "E100100012\x03\x02" "E1001");
+    EXPECT_EQ(replay.actions[1].bytes,
+              "\x02"
+              "E100100012\x03\x02"
+              "E1001");
     EXPECT_EQ(replay.actions[2].bytes, "00013\x03");
-    EXPECT_EQ(replay.actions[3].bytes, "\x02" "00000\x03");
+    EXPECT_EQ(replay.actions[3].bytes,
+              "\x02"
+              "00000\x03");
     EXPECT_THAT(stepsOf(replay.script),
                 ElementsAre("act 0", "act 1", "sleep 1.50", "act 2", "sleep 1.50", "act 3"));
 }
@@ -83,9 +102,14 @@ TEST_F(TraceReplayTest, TheServerSidePlaysThePrimarysCommandsTimedFromTheLogInRe
     const ServerScript replay = loadServerReplay(trace, ReplayPace{});
     ASSERT_EQ(replay.actions.size(), 2U);
     EXPECT_EQ(replay.actions[0].kind, ServerAction::Kind::Command);
-    EXPECT_EQ(replay.actions[0].payload, "\x01" "1,3,\x02" "F1001000hi\x03");
+    EXPECT_EQ(replay.actions[0].payload,
+              "\x01"
+              "1,3,\x02"
+              "F1001000hi\x03");
     EXPECT_FALSE(replay.actions[0].ackNumber.has_value());  // the header is in the payload
-    EXPECT_EQ(replay.actions[1].payload, "\x02" "gF200001yo\x03");
+    EXPECT_EQ(replay.actions[1].payload,
+              "\x02"
+              "gF200001yo\x03");
     EXPECT_THAT(stepsOf(replay.script), ElementsAre("sleep 2.00", "act 0", "sleep 1.00", "act 1"));
 }
 

@@ -60,7 +60,7 @@ Standard output, one line per event:
 )";
 
 mvs::tools::RadioOptions parseOptions(int argc, char** argv, bool& help,
-                                  mvs::tools::ReplayRequest& replay) {
+                                      mvs::tools::ReplayRequest& replay) {
     using mvs::tools::UsageError;
     mvs::tools::RadioOptions options;
     mvs::tools::ArgumentReader arguments(argc, argv);

@@ -26,8 +26,7 @@ ServerScript loadServerReplay(const std::string& path, const ReplayPace& pace) {
     ServerScript replay;
     std::optional<std::uint64_t> previous;  // the log-in reply, then each command
     for (const pcapng::Packet& record : records) {
-        if (record.data.empty() ||
-            record.data.front() != static_cast<char>(ServerRecord::Packet)) {
+        if (record.data.empty() || record.data.front() != static_cast<char>(ServerRecord::Packet)) {
             continue;
         }
         Deframer deframer;

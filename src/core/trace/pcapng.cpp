@@ -72,8 +72,9 @@ std::uint32_t get32(std::string_view bytes, std::size_t at) {
 }
 
 std::uint16_t get16(std::string_view bytes, std::size_t at) {
-    return static_cast<std::uint16_t>(static_cast<unsigned char>(bytes[at]) |
-                                      (static_cast<unsigned>(static_cast<unsigned char>(bytes[at + 1])) << 8U));
+    return static_cast<std::uint16_t>(
+        static_cast<unsigned char>(bytes[at]) |
+        (static_cast<unsigned>(static_cast<unsigned char>(bytes[at + 1])) << 8U));
 }
 
 struct Interface {
@@ -101,8 +102,8 @@ void readOptions(std::string_view body, std::size_t at, OnOption onOption) {
 Bytes sectionHeaderBlock(std::string_view application) {
     Bytes body;
     put32(body, kByteOrderMagic);
-    put16(body, 1);  // major version
-    put16(body, 0);  // minor version
+    put16(body, 1);            // major version
+    put16(body, 0);            // minor version
     put32(body, 0xFFFFFFFFU);  // section length: not given
     put32(body, 0xFFFFFFFFU);
     putOption(body, kShbUserApplication, application);
@@ -116,7 +117,8 @@ Bytes interfaceDescriptionBlock(std::uint16_t linkType, std::string_view name) {
     put16(body, 0);  // reserved
     put32(body, 0);  // no snap length
     putOption(body, kIfName, name);
-    putOption(body, kIfTimeResolution, std::string_view(reinterpret_cast<const char*>(&kMicroseconds), 1));
+    putOption(body, kIfTimeResolution,
+              std::string_view(reinterpret_cast<const char*>(&kMicroseconds), 1));
     putEndOfOptions(body);
     return block(kInterfaceDescription, body);
 }
@@ -164,7 +166,9 @@ ReadResult readPackets(std::string_view file) {
             }
             interfaces.clear();
         } else if (type == kInterfaceDescription && body.size() >= 8) {
-            Interface interface{get16(body, 0), {}};
+            Interface interface {
+                get16(body, 0), {}
+            };
             readOptions(body, 8, [&interface](std::uint16_t code, std::string_view value) {
                 if (code == kIfName) {
                     interface.name = std::string(value);
@@ -177,8 +181,8 @@ ReadResult readPackets(std::string_view file) {
             packet.micros = (std::uint64_t{get32(body, 4)} << 32U) | get32(body, 8);
             const std::uint32_t captured = get32(body, 12);
             if (packet.interfaceId >= interfaces.size() || captured > body.size() - 20) {
-                result.error = "a packet block that does not hold together at byte " +
-                               std::to_string(at);
+                result.error =
+                    "a packet block that does not hold together at byte " + std::to_string(at);
                 return result;
             }
             packet.linkType = interfaces[packet.interfaceId].linkType;
@@ -188,8 +192,8 @@ ReadResult readPackets(std::string_view file) {
                         [&packet](std::uint16_t code, std::string_view value) {
                             if (code == kEpbFlags && value.size() == 4) {
                                 const std::uint32_t bits = get32(value, 0) & 3U;
-                                packet.direction = bits == 3U ? Direction::Unknown
-                                                              : static_cast<Direction>(bits);
+                                packet.direction =
+                                    bits == 3U ? Direction::Unknown : static_cast<Direction>(bits);
                             }
                         });
             result.packets.push_back(std::move(packet));

@@ -110,9 +110,9 @@ void TraceRecorder::record(TraceInterface interface, pcapng::Direction direction
     if (stopped_) {
         return;
     }
-    const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(
-                            clock_.wallNow().time_since_epoch())
-                            .count();
+    const auto micros =
+        std::chrono::duration_cast<std::chrono::microseconds>(clock_.wallNow().time_since_epoch())
+            .count();
     Bytes block = pcapng::enhancedPacketBlock(static_cast<std::uint32_t>(interface),
                                               static_cast<std::uint64_t>(micros), direction, data);
     if (fileBytes_ > headerBytes_ && fileBytes_ + block.size() > limits_.maxFileBytes) {

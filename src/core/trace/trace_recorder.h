@@ -67,9 +67,9 @@ public:
 private:
     /// Per server connection: the frames being cut out of each direction's stream.
     struct LinkStreams {
-        Bytes receivedFrame;          ///< wire bytes since the last delimiter read
+        Bytes receivedFrame;            ///< wire bytes since the last delimiter read
         bool receivedOverlong = false;  ///< the frame being read outgrew the limit: not recorded
-        Deframer sent;                ///< what the gateway sends always frames well
+        Deframer sent;                  ///< what the gateway sends always frames well
     };
 
     void recordReceived(int link, const Bytes& bytes);

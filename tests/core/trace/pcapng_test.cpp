@@ -14,17 +14,17 @@ using test::toHex;
 
 TEST(Pcapng, AnEnhancedPacketBlockIsLaidOutAsWiresharkReadsIt) {
     // Interface 1, time 0x0000000100000002 us, outbound, three bytes padded to four.
-    const Bytes block = pcapng::enhancedPacketBlock(1, 0x0000000100000002ULL,
-                                                    pcapng::Direction::Outbound, "ABC");
+    const Bytes block =
+        pcapng::enhancedPacketBlock(1, 0x0000000100000002ULL, pcapng::Direction::Outbound, "ABC");
     EXPECT_EQ(toHex(block),
-              toHex(hexBytes("06 00 00 00 30 00 00 00"     // type, total length 48
-                             "01 00 00 00"                 // interface
-                             "01 00 00 00 02 00 00 00"     // time stamp, high then low
-                             "03 00 00 00 03 00 00 00"     // captured, original length
-                             "41 42 43 00"                 // data, padded
-                             "02 00 04 00 02 00 00 00"     // epb_flags: outbound
-                             "00 00 00 00"                 // end of options
-                             "30 00 00 00")));             // total length again
+              toHex(hexBytes("06 00 00 00 30 00 00 00"  // type, total length 48
+                             "01 00 00 00"              // interface
+                             "01 00 00 00 02 00 00 00"  // time stamp, high then low
+                             "03 00 00 00 03 00 00 00"  // captured, original length
+                             "41 42 43 00"              // data, padded
+                             "02 00 04 00 02 00 00 00"  // epb_flags: outbound
+                             "00 00 00 00"              // end of options
+                             "30 00 00 00")));          // total length again
 }
 
 TEST(Pcapng, EveryBlockIsAWholeNumberOfWordsAndEndsWithItsLength) {
@@ -38,13 +38,12 @@ TEST(Pcapng, EveryBlockIsAWholeNumberOfWordsAndEndsWithItsLength) {
 
 TEST(Pcapng, WrittenBlocksReadBackWithInterfaceTimeDirectionAndBytes) {
     const Bytes binary("\x00\xC0\xFF", 3);
-    const Bytes file = pcapng::sectionHeaderBlock("mvsource") +
-                       pcapng::interfaceDescriptionBlock(147, "radio") +
-                       pcapng::interfaceDescriptionBlock(148, "zantor") +
-                       pcapng::enhancedPacketBlock(1, 1'234'567, pcapng::Direction::Inbound,
-                                                   binary) +
-                       pcapng::enhancedPacketBlock(0, 1'234'568, pcapng::Direction::Outbound, "") +
-                       pcapng::enhancedPacketBlock(0, 9, pcapng::Direction::Unknown, "x");
+    const Bytes file =
+        pcapng::sectionHeaderBlock("mvsource") + pcapng::interfaceDescriptionBlock(147, "radio") +
+        pcapng::interfaceDescriptionBlock(148, "zantor") +
+        pcapng::enhancedPacketBlock(1, 1'234'567, pcapng::Direction::Inbound, binary) +
+        pcapng::enhancedPacketBlock(0, 1'234'568, pcapng::Direction::Outbound, "") +
+        pcapng::enhancedPacketBlock(0, 9, pcapng::Direction::Unknown, "x");
     const pcapng::ReadResult read = pcapng::readPackets(file);
     EXPECT_EQ(read.error, "");
     ASSERT_EQ(read.packets.size(), 3U);
@@ -74,7 +73,8 @@ TEST_P(PcapngBrokenFile, KeepsThePacketsBeforeTheDamageAndSaysWhy) {
 }
 
 Bytes goodStart() {
-    return pcapng::sectionHeaderBlock("mvsource") + pcapng::interfaceDescriptionBlock(147, "radio") +
+    return pcapng::sectionHeaderBlock("mvsource") +
+           pcapng::interfaceDescriptionBlock(147, "radio") +
            pcapng::enhancedPacketBlock(0, 1, pcapng::Direction::Inbound, "first");
 }
 
@@ -82,14 +82,14 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, PcapngBrokenFile,
     ::testing::Values(
         // A full disk cuts the file in the middle of a block.
-        BrokenFile{"CutShort",
-                   goodStart() + pcapng::enhancedPacketBlock(0, 2, pcapng::Direction::Inbound,
-                                                             "second")
-                                     .substr(0, 20),
-                   1},
+        BrokenFile{
+            "CutShort",
+            goodStart() + pcapng::enhancedPacketBlock(0, 2, pcapng::Direction::Inbound, "second")
+                              .substr(0, 20),
+            1},
         // A length that runs past the end of the file.
-        BrokenFile{"LengthPastTheEnd", goodStart() + hexBytes("06 00 00 00 00 01 00 00 00 00 00 00"),
-                   1},
+        BrokenFile{"LengthPastTheEnd",
+                   goodStart() + hexBytes("06 00 00 00 00 01 00 00 00 00 00 00"), 1},
         // A length too small to be a block.
         BrokenFile{"LengthTooSmall", goodStart() + hexBytes("06 00 00 00 04 00 00 00 04 00 00 00"),
                    1},

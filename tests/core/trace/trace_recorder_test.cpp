@@ -59,18 +59,24 @@ protected:
 };
 
 TEST_F(TraceRecorderTest, SerialBytesAreRecordedAsTheyWentWithTimeAndDirection) {
-    recorder.serialRead("\x02" "E100");
+    recorder.serialRead(
+        "\x02"
+        "E100");
     clock.advance(std::chrono::milliseconds(1));
-    recorder.serialWritten("\x02" "F1001000hi07\x03");
+    recorder.serialWritten(
+        "\x02"
+        "F1001000hi07\x03");
     const auto trace = packets();
     ASSERT_EQ(trace.size(), 2U);
     EXPECT_EQ(trace[0].interfaceName, "radio");
     EXPECT_EQ(trace[0].direction, pcapng::Direction::Inbound);
-    EXPECT_EQ(trace[0].data, "\x02" "E100");
+    EXPECT_EQ(trace[0].data,
+              "\x02"
+              "E100");
     EXPECT_EQ(trace[1].direction, pcapng::Direction::Outbound);
     EXPECT_EQ(trace[1].micros - trace[0].micros, 1000U);
-    const auto sinceEpoch = std::chrono::duration_cast<std::chrono::microseconds>(
-        clock.wallNow().time_since_epoch());
+    const auto sinceEpoch =
+        std::chrono::duration_cast<std::chrono::microseconds>(clock.wallNow().time_since_epoch());
     EXPECT_EQ(trace[1].micros, static_cast<std::uint64_t>(sinceEpoch.count()));
 }
 
@@ -93,7 +99,9 @@ TEST_F(TraceRecorderTest, AServerReadGivesTheRawBytesAndEachFrameItCompletes) {
 }
 
 TEST_F(TraceRecorderTest, AFrameThatFailsItsCheckIsRecordedAsItCameForTheReaderToMark) {
-    const Bytes badCrc = "\xC0" "A\x94\x78\xC0";
+    const Bytes badCrc =
+        "\xC0"
+        "A\x94\x78\xC0";
     recorder.serverRead(1, badCrc);
     const auto trace = packets();
     ASSERT_EQ(trace.size(), 2U);
@@ -182,11 +190,18 @@ TEST(TracedPorts, PassEveryCallOnAndTellTheSinkWhatWentOverTheWire) {
     tracedSocket.setSink(recorder);
 
     tracedSerial.CommOpen("/dev/null", "9600,n,8,2");
-    serial.incoming = "\x02" "00700\x03";
-    EXPECT_EQ(tracedSerial.CommRead(), "\x02" "00700\x03");
+    serial.incoming =
+        "\x02"
+        "00700\x03";
+    EXPECT_EQ(tracedSerial.CommRead(),
+              "\x02"
+              "00700\x03");
     EXPECT_EQ(tracedSerial.CommRead(), "");  // an empty read is no packet
-    tracedSerial.CommWrite("\x02" "F1001000hi07\x03");
-    EXPECT_THAT(serial.written, ElementsAre("\x02" "F1001000hi07\x03"));
+    tracedSerial.CommWrite(
+        "\x02"
+        "F1001000hi07\x03");
+    EXPECT_THAT(serial.written, ElementsAre("\x02"
+                                            "F1001000hi07\x03"));
     socket.incoming = FormPacket("OK");
     EXPECT_EQ(tracedSocket.readAll(), FormPacket("OK"));
     tracedSocket.send(FormPacket("A"));
@@ -195,9 +210,8 @@ TEST(TracedPorts, PassEveryCallOnAndTellTheSinkWhatWentOverTheWire) {
     const pcapng::ReadResult read = pcapng::readPackets(output.files[0]);
     std::vector<std::string> seen;
     for (const auto& packet : read.packets) {
-        seen.push_back(packet.interfaceName + (packet.direction == pcapng::Direction::Inbound
-                                                   ? " in"
-                                                   : " out"));
+        seen.push_back(packet.interfaceName +
+                       (packet.direction == pcapng::Direction::Inbound ? " in" : " out"));
     }
     EXPECT_THAT(seen, ElementsAre("radio in", "radio out", "email-zantor in", "email-zantor in",
                                   "email-zantor out"));
