@@ -85,9 +85,11 @@ void TraceRecorder::recordReceived(int link, const Bytes& bytes) {
             continue;
         }
         if (!frame.empty() && !streams.receivedOverlong) {
-            const Bytes delimiter(1, static_cast<char>(kFrameEnd));
+            Bytes wire(1, static_cast<char>(kFrameEnd));
+            wire += frame;
+            wire += static_cast<char>(kFrameEnd);
             record(serverInterface(link), pcapng::Direction::Inbound,
-                   serverRecord(ServerRecord::Packet, delimiter + frame + delimiter));
+                   serverRecord(ServerRecord::Packet, wire));
         }
         frame.clear();
         streams.receivedOverlong = false;
