@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/log/log_text.h"
 #include "core/radio/radio_parser.h"
 #include "core/settings/settings.h"
 
@@ -17,6 +18,7 @@ class SteppingClock : public Clock {
 public:
     [[nodiscard]] WallTime wallNow() const override { return WallTime{} + since_; }
     [[nodiscard]] SteadyTime steadyNow() const override { return SteadyTime{} + since_; }
+    [[nodiscard]] std::tm localTime(WallTime when) const override { return utcCalendarTime(when); }
     void advance(std::chrono::milliseconds by) { since_ += by; }
 
 private:

@@ -118,7 +118,9 @@ void Gateway::openPort() {
     // Half a frame from before (a cable pulled mid-frame) would swallow the start of whatever
     // the line brings next and join two transmissions into one report.
     parser_.forgetUnfinishedFrame();
-    serial_.CommOpen(serialDevicePath(settings_), settings_.comSettings);
+    const std::string device =
+        settings_.comDevice.empty() ? serial_.devicePathOf(settings_.comPort) : settings_.comDevice;
+    serial_.CommOpen(device, settings_.comSettings);
 }
 
 void Gateway::portOpened() {

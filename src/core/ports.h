@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -24,6 +25,9 @@ public:
     virtual ~Clock() = default;
     /// Wall time, only for the time stamps of log lines.
     [[nodiscard]] virtual WallTime wallNow() const = 0;
+    /// The calendar date and time of `when` in the machine's time zone, for those stamps. The
+    /// time zone rules belong to the platform, so the core asks here instead of the C library.
+    [[nodiscard]] virtual std::tm localTime(WallTime when) const = 0;
     /// Steady time for every duration (command expiry, the status repeat window), so that a
     /// change of the system clock neither expires every command nor silences a status.
     [[nodiscard]] virtual SteadyTime steadyNow() const = 0;
@@ -97,6 +101,9 @@ public:
 class SerialPort {
 public:
     virtual ~SerialPort() = default;
+    /// The device that COM port `comPort` is on this system: the settings name a COM number,
+    /// and each platform has its own names for the lines behind them.
+    [[nodiscard]] virtual std::string devicePathOf(int comPort) const = 0;
     virtual void CommOpen(const std::string& device, const std::string& settings) = 0;
     /// Closes the port; bytes still waiting to be written are dropped.
     virtual void CommClose() = 0;

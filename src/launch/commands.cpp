@@ -1,13 +1,8 @@
 #include "launch/commands.h"
 
-#include <pwd.h>
-#include <unistd.h>
-
 #include <array>
-#include <cstdlib>
 #include <filesystem>
 #include <iostream>
-#include <system_error>
 
 #include "core/settings/password.h"
 #include "core/settings/setting_assignment.h"
@@ -17,9 +12,6 @@
 #include "core/text/text.h"
 #include "core/version.h"
 #include "launch/command_line.h"
-#include "launch/demo.h"
-#include "launch/terminal.h"
-#include "posix/posix_file_store.h"
 
 namespace mvs {
 namespace {
@@ -35,33 +27,11 @@ public:
     }
 };
 
-std::string homeFolder() {
-    if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
-        return home;
-    }
-    const passwd* entry = ::getpwuid(::getuid());
-    return entry != nullptr && entry->pw_dir != nullptr ? entry->pw_dir : "";
-}
-
-/// mvSource.ini beside the program, or under the user's configuration folder (created on the
-/// way, private to the user) for an installed copy.
-std::filesystem::path settingsPathWithoutOption() {
-    std::error_code error;
-    const auto program = std::filesystem::read_symlink("/proc/self/exe", error);
-    const auto folder = error ? std::filesystem::current_path(error) : program.parent_path();
-    const bool writable = ::access(folder.c_str(), W_OK) == 0;
-    const char* xdg = std::getenv("XDG_CONFIG_HOME");
-    auto path = defaultSettingsPath(folder, writable, xdg != nullptr ? xdg : "", homeFolder());
-    if (path.parent_path() != folder && !std::filesystem::exists(path.parent_path(), error)) {
-        std::filesystem::create_directories(path.parent_path(), error);
-        std::filesystem::permissions(path.parent_path(), std::filesystem::perms::owner_all, error);
-    }
-    return path;
-}
-
-int setPassword(SettingsStore& store, const PasswordKey& key, std::size_t connection) {
-    const auto password =
-        readSecretLine("Password for the " + std::string(kServerNames[connection]) + " server: ");
+int setPassword(SettingsStore& store, const PasswordKey& key, std::size_t connection,
+                const LaunchPlatform& platform) {
+    const auto password = platform.readSecretLine("Password for the " +
+                                                  std::string(kServerNames[connection]) +
+                                                  " server: ");
     if (!password) {
         complain("no password on standard input");
         return kExitUsage;
@@ -122,7 +92,8 @@ std::string missingPasswordText(const Settings& settings, const std::filesystem:
            " --set-password " + (connection == 0 ? "primary" : "email");
 }
 
-std::variant<int, GatewayStart> prepareStart(const std::vector<std::string>& args) {
+std::variant<int, GatewayStart> prepareStart(const std::vector<std::string>& args,
+                                             const LaunchPlatform& platform) {
     const CommandLineResult parsed = parseCommandLine(args);
     if (!parsed.commandLine) {
         complain(parsed.error);
@@ -140,10 +111,10 @@ std::variant<int, GatewayStart> prepareStart(const std::vector<std::string>& arg
     }
     if (line.command == AppCommand::Demo) {
         // The demo runs the gateway as a child process, on settings of its own.
-        return runDemo(DemoOptions{line.headless});
+        return platform.runDemo(line.headless);
     }
 
-    PosixFileStore files;
+    FileStore& files = platform.files;
     PasswordKey key = PasswordKey::factoryDefault();
     if (line.passwordKeyFile) {
         std::string error;
@@ -155,12 +126,12 @@ std::variant<int, GatewayStart> prepareStart(const std::vector<std::string>& arg
         key = *fromFile;
     }
     const std::filesystem::path settingsPath =
-        line.settingsFile ? *line.settingsFile : settingsPathWithoutOption();
+        line.settingsFile ? *line.settingsFile : platform.settingsPathWithoutOption();
     StderrLog log;
     SettingsStore store(settingsPath, log, files);
     switch (line.command) {
         case AppCommand::SetPassword:
-            return setPassword(store, key, line.passwordConnection);
+            return setPassword(store, key, line.passwordConnection, platform);
         case AppCommand::ShowSettings:
             return showSettings(store, key);
         case AppCommand::SetValues:

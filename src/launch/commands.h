@@ -4,10 +4,13 @@
 // --show-settings, --demo).
 
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
 
+#include "core/settings/file_store.h"
 #include "core/settings/password.h"
 #include "core/settings/settings.h"
 #include "launch/command_line.h"
@@ -21,9 +24,25 @@ struct GatewayStart {
     std::filesystem::path settingsPath;
 };
 
+/// What the commands take from the system they run on.
+struct LaunchPlatform {
+    FileStore& files;
+    /// The settings file when --settings does not name one (its folder made on the way).
+    std::function<std::filesystem::path()> settingsPathWithoutOption;
+    /// One line typed without echo after the prompt; nullopt when the input has ended.
+    std::function<std::optional<std::string>(const std::string& prompt)> readSecretLine;
+    /// Runs the demo (headless when asked) and returns its exit status.
+    std::function<int(bool headless)> runDemo;
+};
+
 /// Parses the arguments after the program name and runs any command that needs no gateway in
 /// this process (the demo included: it runs the gateway as a child). Returns the exit status
 /// when the program is done, or what the gateway needs to start.
+std::variant<int, GatewayStart> prepareStart(const std::vector<std::string>& args,
+                                             const LaunchPlatform& platform);
+
+/// prepareStart on this Linux system: the POSIX file store, the settings place of an installed
+/// or unpacked copy, the terminal without echo, and the demo.
 std::variant<int, GatewayStart> prepareStart(const std::vector<std::string>& args);
 
 /// Writes "mvsource: " and the message on standard error.

@@ -1,10 +1,6 @@
 #include "launch/demo.h"
 
-#include <poll.h>
-#include <unistd.h>
-
 #include <array>
-#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -12,7 +8,6 @@
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <system_error>
 
 #include "core/log/log_text.h"
 #include "core/text/console_text.h"
@@ -21,6 +16,8 @@
 #include "launch/commands.h"
 #include "launch/demo_setup.h"
 #include "posix/child_process.h"
+#include "posix/local_time.h"
+#include "posix/pipe.h"
 #include "posix/signal_descriptor.h"
 #include "posix/temp_folder.h"
 
@@ -35,19 +32,10 @@ constexpr std::chrono::seconds kReadyDeadline{10};
 /// One line on standard output, stamped as the gateway stamps its log lines and tagged with who
 /// says it, written whole in one call so that it never mixes with the gateway's lines.
 void say(std::string_view tag, std::string_view text) {
-    std::string line = logTimeStamp(std::chrono::system_clock::now()) + " [" + std::string(tag) +
+    std::string line = logTimeStamp(localCalendarTime(std::chrono::system_clock::now())) + " [" + std::string(tag) +
                        "] " + toConsoleText(std::string(text)) + "\n";
-    std::string_view rest = line;
-    while (!rest.empty()) {
-        const ssize_t put = ::write(STDOUT_FILENO, rest.data(), rest.size());
-        if (put < 0 && errno == EINTR) {
-            continue;
-        }
-        if (put <= 0) {
-            return;  // nobody reads our output any more; the demo goes on regardless
-        }
-        rest.remove_prefix(static_cast<std::size_t>(put));
-    }
+    // Nobody may read our output any more; the demo goes on regardless.
+    static_cast<void>(writeStandardOutput(line));
 }
 
 /// Errors of the settings file, on standard error.
@@ -110,10 +98,7 @@ void Demo::readOutput(Simulated& sim, std::optional<std::string>* first) {
     }
     std::array<char, 4096> buffer{};
     while (true) {
-        const ssize_t got = ::read(sim.process->outputFd(), buffer.data(), buffer.size());
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
+        const std::ptrdiff_t got = readSome(sim.process->outputFd(), buffer);
         std::vector<std::string> lines;
         if (got > 0) {
             lines = sim.lines.feed(std::string_view(buffer.data(), static_cast<std::size_t>(got)));
@@ -145,11 +130,8 @@ std::optional<std::string> Demo::firstLine(Simulated& sim) {
                      std::to_string(kReadyDeadline.count()) + " s");
             return std::nullopt;
         }
-        std::array<pollfd, 2> fds{pollfd{signals_.fd(), POLLIN, 0},
-                                  pollfd{sim.process->outputFd(), POLLIN, 0}};
-        if (::poll(fds.data(), fds.size(), static_cast<int>(left)) < 0 && errno != EINTR) {
-            throw std::system_error(errno, std::generic_category(), "poll");
-        }
+        waitReadable(std::array{signals_.fd(), sim.process->outputFd()},
+                     std::chrono::milliseconds(left));
         if (stopSignalCame()) {
             stopRequested_ = true;
             return std::nullopt;
@@ -189,14 +171,10 @@ int Demo::supervise() {
     while (true) {
         const auto untilCommand =
             std::chrono::ceil<std::chrono::milliseconds>(nextCommand - steady_clock::now());
-        std::array<pollfd, 3> fds{
-            pollfd{signals_.fd(), POLLIN, 0},
-            pollfd{radio_.outputOpen ? radio_.process->outputFd() : -1, POLLIN, 0},
-            pollfd{server_.outputOpen ? server_.process->outputFd() : -1, POLLIN, 0}};
-        const int timeout = static_cast<int>(std::max<std::int64_t>(untilCommand.count(), 0));
-        if (::poll(fds.data(), fds.size(), timeout) < 0 && errno != EINTR) {
-            throw std::system_error(errno, std::generic_category(), "poll");
-        }
+        waitReadable(std::array{signals_.fd(),
+                                radio_.outputOpen ? radio_.process->outputFd() : -1,
+                                server_.outputOpen ? server_.process->outputFd() : -1},
+                     untilCommand);
         if (stopSignalCame()) {
             say("demo", "stopping");
             return kExitSuccess;

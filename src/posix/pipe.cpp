@@ -8,7 +8,9 @@
 #include <array>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <system_error>
+#include <vector>
 
 namespace mvs {
 
@@ -79,6 +81,42 @@ std::size_t writeWithin(int fd, std::string_view bytes, std::chrono::millisecond
         }
     }
     return written;
+}
+
+void waitReadable(std::span<const int> descriptors, std::chrono::milliseconds timeout) {
+    std::vector<pollfd> fds;
+    fds.reserve(descriptors.size());
+    for (const int fd : descriptors) {
+        fds.push_back(pollfd{fd, POLLIN, 0});  // poll() passes over a negative descriptor
+    }
+    const auto millis = std::clamp<std::int64_t>(timeout.count(), 0, 60'000);
+    if (::poll(fds.data(), fds.size(), static_cast<int>(millis)) < 0 && errno != EINTR) {
+        throw std::system_error(errno, std::generic_category(), "poll");
+    }
+}
+
+std::ptrdiff_t readSome(int fd, std::span<char> buffer) {
+    while (true) {
+        const ssize_t got = ::read(fd, buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        return got;
+    }
+}
+
+bool writeStandardOutput(std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t put = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
+        if (put < 0 && errno == EINTR) {
+            continue;
+        }
+        if (put <= 0) {
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(put));
+    }
+    return true;
 }
 
 }  // namespace mvs

@@ -1,11 +1,10 @@
 #include "qt/console_log.h"
 
-#include <sys/stat.h>
-
 #include <charconv>
 #include <cstddef>
 
 #include "core/text/console_text.h"
+#include "posix/file_identity.h"
 
 namespace mvs {
 namespace {
@@ -29,11 +28,7 @@ bool journalStreamNames(std::string_view journalStream, int fd) {
         !readNumber(journalStream.substr(colon + 1), inode)) {
         return false;
     }
-    struct stat status {};
-    if (::fstat(fd, &status) != 0) {
-        return false;
-    }
-    return status.st_dev == device && status.st_ino == inode;
+    return fileIdentityOf(fd) == FileIdentity{device, inode};
 }
 
 std::string journalLine(std::string_view stampedLine) {

@@ -28,7 +28,7 @@
 #include <string>
 
 #include "core/ports.h"
-#include "qt/connection_probe.h"
+#include "posix/connection_probe.h"
 #include "qt/queued_calls.h"
 
 namespace mvs {

@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "core/ports.h"
+#include "posix/local_time.h"
 
 namespace mvs {
 
@@ -11,6 +12,9 @@ class SystemClock final : public Clock {
 public:
     [[nodiscard]] WallTime wallNow() const override { return std::chrono::system_clock::now(); }
     [[nodiscard]] SteadyTime steadyNow() const override { return std::chrono::steady_clock::now(); }
+    [[nodiscard]] std::tm localTime(WallTime when) const override {
+        return localCalendarTime(when);
+    }
 };
 
 }  // namespace mvs

@@ -21,7 +21,8 @@
 #include "posix/trace_file_writer.h"
 #include "qt/qt_socket.h"
 #include "qt/qt_timer.h"
-#include "runtime/watched_serial_port.h"
+#include "qt/qt_writable_watcher.h"
+#include "serial/watched_serial_port.h"
 
 namespace mvs {
 
@@ -62,7 +63,8 @@ private:
     std::optional<MonitorEndpoint> endpoint_;
     std::unique_ptr<GatewayMonitor> monitor_;
     std::unique_ptr<MonitoredView> monitoredView_;
-    WatchedSerialPort serial_;
+    QtWritableWatcher serialWatcher_;
+    WatchedSerialPort serial_{serialWatcher_};
     QtSocket primary_;
     QtSocket email_;
     QtTimer timer1_;

@@ -34,6 +34,9 @@ public:
     /// raises DTR and RTS. Throws "Port already open" when the object is open (the open port is
     /// left alone); any other failure leaves the object closed and ready for another try.
     void CommOpen(const std::string& device, const std::string& settings) override;
+    [[nodiscard]] std::string devicePathOf(int comPort) const override {
+        return comPortDevice(comPort);
+    }
     /// Applies a settings text to the open port; on failure the line keeps its settings.
     void CommSet(const std::string& settings);
     /// Purges both directions, drops what waits to be written, and closes; nothing when closed.

@@ -133,4 +133,12 @@ std::vector<SerialDevice> listSerialDevices(const DeviceRoots& roots) {
     return devices;
 }
 
+std::string comPortDevice(int comPort) {
+    return "/dev/ttyS" + std::to_string(comPort - 1);
+}
+
+std::string serialDevicePath(const Settings& settings) {
+    return settings.comDevice.empty() ? comPortDevice(settings.comPort) : settings.comDevice;
+}
+
 }  // namespace mvs

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "core/settings/settings.h"
+
 namespace mvs {
 
 /// Where the device nodes and the kernel's device tree are found; tests point them at a
@@ -23,6 +25,12 @@ struct SerialDevice {
 
     friend bool operator==(const SerialDevice&, const SerialDevice&) = default;
 };
+
+/// The device of COM port `comPort`: /dev/ttyS<n-1>, as the kernel numbers the PC's COM ports.
+std::string comPortDevice(int comPort);
+
+/// The serial device the settings name: COM Device when set, else the device of COM Port.
+std::string serialDevicePath(const Settings& settings);
 
 /// True when /dev/ttyS<index> exists and a UART answers for it. The kernel makes a node for
 /// every ttyS line it reserves, most of them with no hardware behind them.

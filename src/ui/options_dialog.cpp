@@ -14,6 +14,7 @@
 
 #include "core/settings/settings_schema.h"
 #include "core/settings/settings_store.h"
+#include "serial/serial_devices.h"
 #include "ui/options_dialog_controls.h"
 #include "ui/status_editor.h"
 #include "ui/typing_limit.h"

@@ -15,6 +15,7 @@
 #include "fakes/recording_log.h"
 #include "fakes/temp_dir.h"
 #include "posix/posix_file_store.h"
+#include "serial/serial_devices.h"
 
 namespace mvs {
 namespace {

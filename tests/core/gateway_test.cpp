@@ -90,9 +90,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(GatewayTest, StartsPollingConnectingAndOpensThePort) {
     start();
     EXPECT_EQ(view.texts().front(), "<START> Waiting for data...");
-    EXPECT_THAT(
-        view.lines.front(),
-        ::testing::MatchesRegex("[0-9]{4}/[0-9]{2}/[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} .*"));
+    // Stamped with the clock's local time (the fake clock's is UTC).
+    EXPECT_EQ(view.lines.front(), "2010/01/07 17:00:00 <START> Waiting for data...");
     EXPECT_TRUE(timer1.isEnabled());
     EXPECT_EQ(timer1.interval(), 200);
     EXPECT_TRUE(timer2a.isEnabled());
@@ -101,7 +100,7 @@ TEST_F(GatewayTest, StartsPollingConnectingAndOpensThePort) {
     EXPECT_TRUE(timer5.isEnabled());
     EXPECT_EQ(timer5.interval(), 10000);
     EXPECT_FALSE(view.visibleNet2);
-    EXPECT_EQ(serial.openedDevice, "/dev/ttyS0");
+    EXPECT_EQ(serial.openedDevice, "COM1");  // the platform names the device of COM1
     EXPECT_EQ(serial.openedSettings, "9600,n,8,2");
     EXPECT_EQ(view.panel(Panel::Net), "Not Connected to Zantor ");
     EXPECT_EQ(view.panel(Panel::Com), "COM 1 (9600,n,8,2) ");

@@ -4,16 +4,16 @@
 #include <cstddef>
 #include <filesystem>
 
-#include "posix/posix_file_store.h"
+#include "support/system_file_store.h"
 
 namespace mvs::test {
 
-class CountingFileStore : public PosixFileStore {
+class CountingFileStore : public SystemFileStore {
 public:
     [[nodiscard]] FileRead readWhole(const std::filesystem::path& file,
                                      std::size_t maxBytes) const override {
         ++reads;
-        return PosixFileStore::readWhole(file, maxBytes);
+        return SystemFileStore::readWhole(file, maxBytes);
     }
 
     mutable int reads = 0;

@@ -1,6 +1,7 @@
 #pragma once
 #include <chrono>
 
+#include "core/log/log_text.h"
 #include "core/ports.h"
 
 namespace mvs::test {
@@ -14,6 +15,8 @@ public:
 
     [[nodiscard]] WallTime wallNow() const override { return wall_; }
     [[nodiscard]] SteadyTime steadyNow() const override { return steady_; }
+    /// Local time is UTC here, so that stamps read the same in every time zone.
+    [[nodiscard]] std::tm localTime(WallTime when) const override { return utcCalendarTime(when); }
 
     void advance(std::chrono::milliseconds by) {
         wall_ += by;

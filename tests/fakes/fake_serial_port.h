@@ -14,6 +14,9 @@ namespace mvs::test {
 /// for a line that takes only so much.
 class FakeSerialPort : public SerialPort {
 public:
+    [[nodiscard]] std::string devicePathOf(int comPort) const override {
+        return "COM" + std::to_string(comPort);
+    }
     void CommOpen(const std::string& device, const std::string& settings) override {
         if (open_) {
             throw SerialError("Port already open");

@@ -1,26 +1,56 @@
 #pragma once
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <filesystem>
+#include <random>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <string>
-
-#include "posix/temp_folder.h"
 
 namespace mvs::test {
 
 /// A fresh folder under the system's temporary folder, removed with everything in it.
 class TempDir {
 public:
-    [[nodiscard]] const std::filesystem::path& path() const { return folder_.path(); }
+    TempDir() {
+        // A name nobody else has taken, made by this process alone and private to its user.
+        std::random_device random;
+        const auto base = std::filesystem::temp_directory_path();
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            const auto candidate = base / ("mvs-test-" + std::to_string(random()));
+            std::error_code error;
+            if (std::filesystem::create_directory(candidate, error)) {
+                std::filesystem::permissions(candidate, std::filesystem::perms::owner_all, error);
+                path_ = candidate;
+                return;
+            }
+        }
+        throw std::runtime_error("cannot create a temporary folder");
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    ~TempDir() {
+        std::error_code error;
+        // A test may have taken the write permission away from a folder inside.
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(path_, error)) {
+            if (entry.is_directory(error)) {
+                std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
+                                             std::filesystem::perm_options::add, error);
+            }
+        }
+        std::filesystem::remove_all(path_, error);
+    }
+
+    [[nodiscard]] const std::filesystem::path& path() const { return path_; }
     [[nodiscard]] std::filesystem::path operator/(const std::string& name) const {
-        return folder_.path() / name;
+        return path_ / name;
     }
 
 private:
-    TempFolder folder_{"mvs-test-"};
+    std::filesystem::path path_;
 };
 
 inline void writeFile(const std::filesystem::path& file, const std::string& bytes) {
@@ -38,6 +68,7 @@ inline std::string readFile(const std::filesystem::path& file) {
     return bytes.str();
 }
 
+#ifndef _WIN32
 /// The permission bits of a file (07777).
 inline unsigned fileMode(const std::filesystem::path& file) {
     struct stat info {};
@@ -46,5 +77,6 @@ inline unsigned fileMode(const std::filesystem::path& file) {
     }
     return info.st_mode & 07777U;
 }
+#endif
 
 }  // namespace mvs::test

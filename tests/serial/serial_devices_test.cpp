@@ -137,5 +137,14 @@ TEST_F(FakeDeviceTree, AnEmptyTreeHasNoPorts) {
     EXPECT_EQ(serCOMM::enumeratePorts(roots), std::string(255, '\0'));
 }
 
+TEST(SerialDevicePath, IsTheDeviceKeyOrTheTtySOfThePortNumber) {
+    Settings s = Settings::defaults();
+    EXPECT_EQ(serialDevicePath(s), "/dev/ttyS0");
+    s.comPort = 4;
+    EXPECT_EQ(serialDevicePath(s), "/dev/ttyS3");
+    s.comDevice = "/dev/serial/by-id/usb-FTDI-if00";
+    EXPECT_EQ(serialDevicePath(s), "/dev/serial/by-id/usb-FTDI-if00");
+}
+
 }  // namespace
 }  // namespace mvs

@@ -40,7 +40,7 @@ void EventLog::addText1(const std::string& text) {
             }
         }
     }
-    const std::string line = logTimeStamp(clock_.wallNow()) + " " + text;
+    const std::string line = logTimeStamp(clock_, clock_.wallNow()) + " " + text;
     // A sink may log in turn (a window that loads on its first line): walk a copy.
     const std::vector<LogLineSink*> sinks = sinks_;
     for (LogLineSink* sink : sinks) {

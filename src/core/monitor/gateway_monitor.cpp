@@ -1,5 +1,7 @@
 #include "core/monitor/gateway_monitor.h"
 
+#include "core/log/log_text.h"
+
 namespace mvs {
 namespace {
 
@@ -17,6 +19,10 @@ std::string cutForMonitor(std::string_view text, std::size_t limit) {
     std::string cut(text.substr(0, limit == 0 ? 0 : limit - 1));
     cut += kMonitorCutMark;
     return cut;
+}
+
+std::string GatewayMonitor::timeStamp(WallTime when) const {
+    return logTimeStamp(clock_, when);
 }
 
 GatewayMonitor::GatewayMonitor(const Clock& clock) : clock_(clock), lastFrame_(clock.wallNow()) {}

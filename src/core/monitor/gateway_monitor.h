@@ -92,6 +92,8 @@ public:
     [[nodiscard]] std::uint64_t frameErrors() const { return frameErrors_; }
     /// When the last radio frame was read; the start of monitoring while none has been.
     [[nodiscard]] WallTime lastFrameTime() const { return lastFrame_; }
+    /// A time of this monitor's clock as the log stamps it, in the clock's local time.
+    [[nodiscard]] std::string timeStamp(WallTime when) const;
     [[nodiscard]] std::uint64_t commandsReceived() const { return commandsReceived_; }
     [[nodiscard]] std::uint64_t commandResults(CommandResult result) const;
     [[nodiscard]] const LinkCounters& link(int index) const;

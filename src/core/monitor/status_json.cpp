@@ -3,7 +3,6 @@
 #include <array>
 #include <string_view>
 
-#include "core/log/log_text.h"
 #include "core/monitor/metrics_text.h"
 #include "core/monitor/web_text.h"
 #include "core/version.h"
@@ -48,14 +47,14 @@ std::string link(const LinkStatus& link) {
            ",\"port\":" + std::to_string(link.port) + "}";
 }
 
-std::string unit(const UnitState& unit) {
+std::string unit(const GatewayMonitor& monitor, const UnitState& unit) {
     std::string out =
         "{\"id\":" + jsonString(unit.id) + ",\"kind\":" + jsonString(labelOf(unit.kind));
     if (unit.status) {
         out += ",\"status\":" + std::to_string(*unit.status) +
                ",\"statusText\":" + jsonString(unit.statusText);
     }
-    return out + ",\"lastHeard\":" + jsonString(logTimeStamp(unit.lastHeard)) + "}";
+    return out + ",\"lastHeard\":" + jsonString(monitor.timeStamp(unit.lastHeard)) + "}";
 }
 
 }  // namespace
@@ -64,14 +63,14 @@ std::string statusJson(const GatewayStatus& status) {
     const GatewayMonitor& monitor = status.monitor;
     const Health health = healthOf(status);
     std::string out = "{\"version\":" + jsonString(versionText());
-    out += ",\"time\":" + jsonString(logTimeStamp(status.now));
+    out += ",\"time\":" + jsonString(status.monitor.timeStamp(status.now));
     out += ",\"healthy\":" + boolText(health.healthy) + ",\"health\":" + jsonString(health.reason);
     out += ",\"panels\":" + panels(monitor);
     out += ",\"links\":" + array(status.links, link);
     out += R"(,"port":{"open":)" + boolText(status.portOpen) + "}";
     out += ",\"log\":" +
            array(monitor.logTail(), [](const std::string& line) { return jsonString(line); });
-    out += ",\"units\":" + array(monitor.units(), unit);
+    out += ",\"units\":" + array(monitor.units(), [&monitor](const UnitState& u) { return unit(monitor, u); });
     out += R"(,"stack":{"waiting":)" + std::to_string(status.stackWaiting) +
            ",\"inFlight\":" + std::to_string(status.stackInFlight) + "}";
     return out + "}";

@@ -2,7 +2,6 @@
 
 #include <array>
 
-#include "core/log/log_text.h"
 #include "core/monitor/metrics_text.h"
 #include "core/monitor/web_text.h"
 #include "core/version.h"
@@ -117,7 +116,7 @@ std::string statusPage(const GatewayStatus& status) {
         htmlText(versionText()) + "</title><style>" + std::string(kStyle) + "</style></head>\n";
     page += "<body><header><h1>" + htmlText(versionText()) + R"(</h1><span id="health" class=")" +
             (health.healthy ? "ok" : "bad") + "\">" + htmlText(health.reason) +
-            R"(</span><span id="time">)" + htmlText(logTimeStamp(status.now)) +
+            R"(</span><span id="time">)" + htmlText(status.monitor.timeStamp(status.now)) +
             "</span><span id=\"stale\" hidden>(no answer from the gateway)</span></header>\n";
 
     page += R"(<h2>Log</h2><ol id="log" class="log)" +
@@ -138,7 +137,7 @@ std::string statusPage(const GatewayStatus& status) {
         "report</th><th>Status</th><th>Last heard</th></tr></thead><tbody id=\"units\">";
     for (const UnitState& unit : monitor.units()) {
         page += cellRow({unit.id, std::string(labelOf(unit.kind)), statusCell(unit),
-                         logTimeStamp(unit.lastHeard)});
+                         status.monitor.timeStamp(unit.lastHeard)});
     }
     page += "</tbody></table></div>\n";
 

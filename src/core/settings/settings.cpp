@@ -123,13 +123,6 @@ bool saveSettings(SettingsStore& store, const PasswordKey& key, const Settings& 
                               "WriteSetting");
 }
 
-std::string serialDevicePath(const Settings& settings) {
-    if (!settings.comDevice.empty()) {
-        return settings.comDevice;
-    }
-    return "/dev/ttyS" + std::to_string(static_cast<int>(settings.comPort) - 1);
-}
-
 std::vector<std::string> settingsListing(const Settings& settings) {
     std::vector<std::string> lines;
     for (const SettingRow& row : settingRows()) {

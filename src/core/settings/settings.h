@@ -99,9 +99,6 @@ std::vector<SettingEntry> settingsFileEntries(const Settings& settings, const Pa
 /// Returns false when the file could not be written (the failure is logged).
 bool saveSettings(SettingsStore& store, const PasswordKey& key, const Settings& settings);
 
-/// The serial device of the settings: COM Device when set, else /dev/ttyS<n-1> for COM Port n.
-std::string serialDevicePath(const Settings& settings);
-
 /// The settings one per line as "Section/Key=value", passwords shown only as "(set)" or
 /// "(empty)". The window placement is not part of it.
 std::vector<std::string> settingsListing(const Settings& settings);

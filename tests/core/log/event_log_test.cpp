@@ -36,9 +36,9 @@ TEST_F(EventLogTest, EachLineIsStampedWithTheClockAndReachesEverySinkOnce) {
     log.addText1("<RX> one");
     clock.advance(std::chrono::seconds(61));
     log.addText1("two");
-    const std::string first = logTimeStamp(clock.wallNow() - std::chrono::seconds(61));
+    const std::string first = logTimeStamp(clock, clock.wallNow() - std::chrono::seconds(61));
     EXPECT_THAT(view.lines,
-                ElementsAre(first + " <RX> one", logTimeStamp(clock.wallNow()) + " two"));
+                ElementsAre(first + " <RX> one", logTimeStamp(clock, clock.wallNow()) + " two"));
     EXPECT_EQ(second.lines, view.lines) << "a sink added twice still gets each line once";
 
     log.removeSink(second);

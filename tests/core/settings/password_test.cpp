@@ -12,7 +12,7 @@
 #include "fakes/param_name.h"
 #include "fakes/recording_log.h"
 #include "fakes/temp_dir.h"
-#include "posix/posix_file_store.h"
+#include "support/system_file_store.h"
 
 namespace mvs {
 namespace {
@@ -112,7 +112,7 @@ protected:
     TempDir dir;
     std::filesystem::path file = dir / "mvSource.ini";
     RecordingLog log;
-    PosixFileStore files;
+    test::SystemFileStore files;
     SettingsStore store{file, log, files};
     PasswordKey key = PasswordKey::factoryDefault();
 };
@@ -222,7 +222,7 @@ TEST_F(PasswordSettingTest, AnUnreadableFileGivesTheDefaultAfterAnErrorLine) {
 
 TEST(PasswordKeyFile, TakesTheFirstEightBytes) {
     TempDir dir;
-    const PosixFileStore files;
+    const test::SystemFileStore files;
     std::string error;
     writeFile(dir / "key", "0123456789abcdef");
     const auto key = readPasswordKeyFile(files, dir / "key", error);

@@ -7,7 +7,7 @@
 
 #include "fakes/param_name.h"
 #include "fakes/temp_dir.h"
-#include "posix/posix_file_store.h"
+#include "support/system_file_store.h"
 
 namespace mvs {
 namespace {
@@ -33,7 +33,7 @@ class ProfileReadTest : public ::testing::TestWithParam<ReadCase> {};
 TEST_P(ProfileReadTest, FindsTheValueLikeTheWindowsProfileReader) {
     const ReadCase& c = GetParam();
     TempDir dir;
-    PosixFileStore files;
+    test::SystemFileStore files;
     writeFile(dir / "test.ini", c.file);
     EXPECT_EQ(readProfileString(files, dir / "test.ini", c.section, c.key, "<default>"),
               c.expected);
@@ -70,14 +70,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ProfileRead, AMissingFileOrFolderGivesTheDefaultWithoutItsTrailingBlanks) {
     TempDir dir;
-    PosixFileStore files;
+    test::SystemFileStore files;
     EXPECT_EQ(readProfileString(files, dir / "none.ini", "A", "k", "d  "), "d");
     EXPECT_EQ(readProfileString(files, dir / "no-folder/none.ini", "A", "k", " d"), " d");
 }
 
 TEST(ProfileRead, ABufferOf128GivesAtMost127Characters) {
     TempDir dir;
-    PosixFileStore files;
+    test::SystemFileStore files;
     const std::string longValue(200, 'v');
     writeFile(dir / "test.ini", "[A]\r\nk=" + longValue + "\r\n");
     EXPECT_EQ(readProfileString(files, dir / "test.ini", "A", "k", ""), std::string(127, 'v'));
@@ -88,14 +88,14 @@ TEST(ProfileRead, ABufferOf128GivesAtMost127Characters) {
 
 TEST(ProfileRead, AFileThatCannotBeReadThrows) {
     TempDir dir;
-    PosixFileStore files;
+    test::SystemFileStore files;
     std::filesystem::create_directory(dir / "folder.ini");
     EXPECT_THROW(readProfileString(files, dir / "folder.ini", "A", "k", ""), ProfileError);
 }
 
 TEST(ProfileRead, AFileFarTooLargeForSettingsIsRefused) {
     TempDir dir;
-    PosixFileStore files;
+    test::SystemFileStore files;
     writeFile(dir / "huge.ini", "[A]\r\nk=1\r\n");
     std::filesystem::resize_file(dir / "huge.ini", std::uintmax_t{17} * 1024 * 1024);
     EXPECT_THROW(readProfileString(files, dir / "huge.ini", "A", "k", ""), ProfileError);
@@ -169,7 +169,7 @@ TEST(ProfileWrite, ANameOrValueThatWouldBreakTheLinesIsRefused) {
 
 TEST(ProfileWrite, AValueWrittenReadsBackTrimmed) {
     TempDir dir;
-    PosixFileStore files;
+    test::SystemFileStore files;
     writeProfileString(files, dir / "t.ini", "Server", "IP Address", "  10.0.0.1  ");
     EXPECT_EQ(readProfileString(files, dir / "t.ini", "server", "ip address", ""), "10.0.0.1");
 }
@@ -191,7 +191,7 @@ TEST(ProfileDocumentLookUp, SeesEveryWriteIncludingLinesMovedByOne) {
 
 TEST(ProfileFile, ADocumentSavesWhatItHolds) {
     TempDir dir;
-    PosixFileStore files;
+    test::SystemFileStore files;
     const auto file = dir / "mvSource.ini";
     writeFile(file, "; kept\n[A]\nk=1\n");
     ProfileDocument document = ProfileDocument::load(files, file);

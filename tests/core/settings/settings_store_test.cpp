@@ -12,7 +12,7 @@
 #include "fakes/param_name.h"
 #include "fakes/recording_log.h"
 #include "fakes/temp_dir.h"
-#include "posix/posix_file_store.h"
+#include "support/system_file_store.h"
 
 namespace mvs {
 namespace {
@@ -30,7 +30,7 @@ protected:
 
     TempDir dir;
     RecordingLog log;
-    PosixFileStore files;
+    test::SystemFileStore files;
     SettingsStore store{dir / "mvSource.ini", log, files};
 };
 

@@ -17,7 +17,7 @@
 #include "fakes/recording_log.h"
 #include "fakes/settings_file_keys.h"
 #include "fakes/temp_dir.h"
-#include "posix/posix_file_store.h"
+#include "support/system_file_store.h"
 
 namespace mvs {
 namespace {
@@ -48,7 +48,7 @@ protected:
     TempDir dir;
     std::filesystem::path file = dir / "mvSource.ini";
     RecordingLog log;
-    PosixFileStore files;
+    test::SystemFileStore files;
     SettingsStore store{file, log, files};
     PasswordKey key = PasswordKey::factoryDefault();
 };
@@ -194,7 +194,7 @@ TEST_F(SettingsFileTest, WhatASaveWritesLoadsBack) {
     const Settings saved = customSettings();
     ASSERT_TRUE(saveSettings(store, key, saved));
     EXPECT_EQ(loadSettings(store, key), saved);
-    EXPECT_EQ(test::fileMode(file), 0600U);
+    EXPECT_TRUE(test::isPrivateFile(file)) << "a new settings file may hold password cipher text";
     EXPECT_TRUE(log.lines.empty());
 }
 
@@ -309,15 +309,6 @@ INSTANTIATE_TEST_SUITE_P(
                    "[COM]\r\nDevice=\r\nPort=1\r\nDebug=False\r\nSettings=9600,n,8,2\r\n"
                    "Version2=True\r\n"}),
     test::ParamName());
-
-TEST(SerialDevicePath, IsTheDeviceKeyOrTheTtySOfThePortNumber) {
-    Settings s = Settings::defaults();
-    EXPECT_EQ(serialDevicePath(s), "/dev/ttyS0");
-    s.comPort = 4;
-    EXPECT_EQ(serialDevicePath(s), "/dev/ttyS3");
-    s.comDevice = "/dev/serial/by-id/usb-FTDI-if00";
-    EXPECT_EQ(serialDevicePath(s), "/dev/serial/by-id/usb-FTDI-if00");
-}
 
 TEST(SettingsListing, ListsEveryKeyInOrderWithoutClearPasswords) {
     Settings s = customSettings();

@@ -1,4 +1,4 @@
-#include "runtime/watched_serial_port.h"
+#include "serial/watched_serial_port.h"
 
 #include <utility>
 
@@ -20,7 +20,8 @@ void WatchedSerialPort::CommOpen(const std::string& device, const std::string& s
 void WatchedSerialPort::CommClose() {
     stopWatching();
     if (!activating_) {
-        notifier_.reset();  // its descriptor is about to go; a reopened line gets its own watch
+        watch_.reset();  // its descriptor is about to go; a reopened line gets its own watch
+        watchedDescriptor_ = -1;
     }
     port_.CommClose();
 }
@@ -54,27 +55,23 @@ std::size_t WatchedSerialPort::watchWhile(std::size_t waiting) {
         return 0;
     }
     const int fd = port_.lineDescriptor();
-    if (!notifier_ || notifier_->socket() != fd) {
-        notifier_ = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Write);
-        QObject::connect(notifier_.get(), &QSocketNotifier::activated, notifier_.get(),
-                         [this] { onActivated(); });
+    if (!watch_ || watchedDescriptor_ != fd) {
+        watch_ = watcher_.watch(fd, [this] { onWritable(); });
+        watchedDescriptor_ = fd;
     }
-    notifier_->setEnabled(true);
+    watch_->arm();
     return waiting;
 }
 
 void WatchedSerialPort::stopWatching() {
-    // Only disabled: the handler that stops the watch may be running inside the notifier's own
-    // signal.
-    if (notifier_) {
-        notifier_->setEnabled(false);
+    // Only disarmed: the handler that stops the watch may be running inside the watch's own
+    // call.
+    if (watch_) {
+        watch_->disarm();
     }
 }
 
-void WatchedSerialPort::onActivated() {
-    // The line stays writable until it is full again: no second call until the engine has
-    // written and asked for the watch anew.
-    notifier_->setEnabled(false);
+void WatchedSerialPort::onWritable() {
     if (onWritable_) {
         activating_ = true;
         onWritable_();

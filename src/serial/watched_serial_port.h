@@ -3,20 +3,21 @@
 // of a command wait to be written, the loop says when the line has room again, and the engine
 // is called to write more. Nothing waits for a slow radio.
 
-#include <QSocketNotifier>
 #include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
 
 #include "core/ports.h"
+#include "posix/writable_watch.h"
 #include "serial/ser_comm.h"
 
 namespace mvs {
 
 class WatchedSerialPort final : public SerialPort {
 public:
-    WatchedSerialPort() = default;
+    /// `watcher` is the event loop's and must outlive the port.
+    explicit WatchedSerialPort(WritableWatcher& watcher) : watcher_(watcher) {}
     WatchedSerialPort(const WatchedSerialPort&) = delete;
     WatchedSerialPort& operator=(const WatchedSerialPort&) = delete;
     WatchedSerialPort(WatchedSerialPort&&) = delete;
@@ -26,6 +27,9 @@ public:
     /// Called from the event loop when the line has room for bytes that wait.
     void setWritableHandler(std::function<void()> onWritable);
 
+    [[nodiscard]] std::string devicePathOf(int comPort) const override {
+        return port_.devicePathOf(comPort);
+    }
     void CommOpen(const std::string& device, const std::string& settings) override;
     void CommClose() override;
     [[nodiscard]] bool CommIsOpen() const override { return port_.CommIsOpen(); }
@@ -39,12 +43,14 @@ private:
     /// Watches the line while `waiting` bytes wait, and stops once none do.
     std::size_t watchWhile(std::size_t waiting);
     void stopWatching();
-    void onActivated();
+    void onWritable();
 
+    WritableWatcher& watcher_;
     serCOMM port_;
-    std::unique_ptr<QSocketNotifier> notifier_;
+    std::unique_ptr<WritableWatch> watch_;
+    int watchedDescriptor_ = -1;
     std::function<void()> onWritable_;
-    bool activating_ = false;  ///< inside the notifier's signal, which must not delete it
+    bool activating_ = false;  ///< inside the watch's own call, which must not delete it
 };
 
 }  // namespace mvs

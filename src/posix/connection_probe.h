@@ -1,13 +1,13 @@
 #pragma once
 // Tells a peer's reset from its orderly close after the fact.
 //
-// QTcpSocket reports both as RemoteHostClosedError and closes its descriptor while doing so.
+// Qt's QTcpSocket reports both as RemoteHostClosedError and closes its descriptor while doing so.
 // The probe holds a second descriptor of the same connection, taken once it is connected, so
 // that the connection's TCP state can still be read when Qt reports the end: a reset leaves it
 // closed, an orderly close leaves it waiting for our own close. Where that state cannot be read
 // the probe answers "not reset", and a reset counts as an orderly close.
 
-#include <QtGlobal>
+#include "posix/unique_fd.h"
 
 namespace mvs {
 
@@ -18,10 +18,10 @@ public:
     ConnectionProbe& operator=(const ConnectionProbe&) = delete;
     ConnectionProbe(ConnectionProbe&&) = delete;
     ConnectionProbe& operator=(ConnectionProbe&&) = delete;
-    ~ConnectionProbe() { release(); }
+    ~ConnectionProbe() = default;
 
     /// Watches the connection behind `descriptor` (a connected socket's descriptor).
-    void attach(qintptr descriptor);
+    void attach(long long descriptor);
     /// Whether the watched connection was ended by a reset from the peer.
     [[nodiscard]] bool peerReset() const;
     /// Stops watching. The connection ends for good only once this is done, so it is called as
@@ -29,7 +29,7 @@ public:
     void release();
 
 private:
-    int duplicate_ = -1;
+    UniqueFd duplicate_;
 };
 
 }  // namespace mvs

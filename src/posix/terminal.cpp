@@ -1,4 +1,4 @@
-#include "launch/terminal.h"
+#include "posix/terminal.h"
 
 #include <termios.h>
 #include <unistd.h>

@@ -1,0 +1,40 @@
+// The command line's commands on Linux: what prepareStart takes from the POSIX layer.
+
+#include <cstdlib>
+#include <system_error>
+
+#include "launch/command_line.h"
+#include "launch/commands.h"
+#include "launch/demo.h"
+#include "posix/posix_file_store.h"
+#include "posix/program_place.h"
+#include "posix/terminal.h"
+
+namespace mvs {
+namespace {
+
+/// mvSource.ini beside the program, or under the user's configuration folder (created on the
+/// way, private to the user) for an installed copy.
+std::filesystem::path settingsPathWithoutOption() {
+    const auto folder = programFolder();
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    auto path = defaultSettingsPath(folder, folderWritable(folder), xdg != nullptr ? xdg : "",
+                                    homeFolder());
+    std::error_code error;
+    if (path.parent_path() != folder && !std::filesystem::exists(path.parent_path(), error)) {
+        std::filesystem::create_directories(path.parent_path(), error);
+        std::filesystem::permissions(path.parent_path(), std::filesystem::perms::owner_all, error);
+    }
+    return path;
+}
+
+}  // namespace
+
+std::variant<int, GatewayStart> prepareStart(const std::vector<std::string>& args) {
+    PosixFileStore files;
+    const LaunchPlatform platform{files, settingsPathWithoutOption, readSecretLine,
+                                  [](bool headless) { return runDemo(DemoOptions{headless}); }};
+    return prepareStart(args, platform);
+}
+
+}  // namespace mvs
