@@ -103,6 +103,7 @@ run_stage() {
     fuzz) stage "fuzzing" scripts/fuzz.sh build-fuzz ;;
     tidy) stage "clang-tidy" run_tidy ;;
     stress) stage "stress" run_stress "$2" ;;
+    windows) stage "windows (mingw-w64 build, tests under Wine)" scripts/test-windows.sh ;;
     *)
         echo "unknown stage $1 (stages: $ci_stages stress)" >&2
         exit 64
@@ -111,7 +112,7 @@ run_stage() {
 }
 
 # The CI stages in order; a new stage joins this list and the case above.
-ci_stages="deps format build tests package asan-build asan-tests fuzz-build fuzz tidy"
+ci_stages="deps format build tests package asan-build asan-tests fuzz-build fuzz tidy windows"
 if [ $# -eq 0 ]; then
     set -- $ci_stages
 fi

@@ -19,6 +19,7 @@
 #include "posix/posix_file_store.h"
 #include "ui/options_dialog_fixture.h"
 #include "ui/typing_limit.h"
+#include "serial/serial_devices.h"
 
 namespace mvs {
 namespace {

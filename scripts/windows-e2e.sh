@@ -1,0 +1,131 @@
+#!/bin/sh
+# mvsource-headless.exe end to end under Wine, between the Linux radio simulator (its
+# pseudo-terminal mapped to COM3) and the Linux server simulator on 127.0.0.1:
+#   scripts/windows-e2e.sh WINDOWS_BUILD LINUX_BUILD
+# Settings through --set and --set-password in a folder whose name is not ASCII; the log-in;
+# every report kind of the Linux end-to-end script reaching the server exactly as on Linux; a
+# command with its packet id and its ACK; a link the server drops called again; a pulled radio
+# port logged and found again by the 10 s retries; Ctrl+C ending the program with status 0.
+# Needs WINEPREFIX set to a prefix of its own (scripts/test-windows.sh does so).
+set -eu
+cd "$(dirname "$0")/.."
+exe="$PWD/$1/bin/mvsource-headless.exe"
+sims="$PWD/$2/bin"
+work="$PWD/$1/e2e"
+rm -rf "$work"
+folder="$work/Réglages ü"
+mkdir -p "$folder"
+pids=""
+cleanup() {
+    exec 3>&- 2>/dev/null || true
+    for pid in $pids; do
+        kill "$pid" 2>/dev/null || true
+    done
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+fail() {
+    echo "windows e2e: FAILED: $*" >&2
+    for name in gateway server radio radio2; do
+        [ -f "$work/$name.out" ] && { echo "--- $name" >&2; tail -n 30 "$work/$name.out" >&2; }
+    done
+    exit 1
+}
+# wait_for FILE PATTERN SECONDS: until a line of FILE matches the basic regular expression.
+wait_for() {
+    deadline=$(($(date +%s) + $3))
+    until grep -q -- "$2" "$1" 2>/dev/null; do
+        [ "$(date +%s)" -lt "$deadline" ] || fail "no line '$2' in $(basename "$1") within $3 s"
+        sleep 0.2
+    done
+}
+step() { echo "windows e2e: $*"; }
+started=$(date +%s)
+
+# The server, its commands typed through a fifo.
+mkfifo "$work/server.in"
+"$sims/mvsource-server-sim" --port 0 <"$work/server.in" >"$work/server.out" 2>&1 &
+pids="$pids $!"
+exec 3>"$work/server.in"
+wait_for "$work/server.out" '^listening 127\.0\.0\.1:' 10
+port=$(sed -n 's/^listening 127\.0\.0\.1://p' "$work/server.out")
+
+# The radio, on COM3.
+"$sims/mvsource-radio-sim" --script tests/e2e/data/fleet-reports.radio --settle 3 \
+    >"$work/radio.out" 2>&1 &
+radio_pid=$!
+pids="$pids $radio_pid"
+wait_for "$work/radio.out" '^/dev/pts/' 10
+device=$(head -n 1 "$work/radio.out")
+wine reg add 'HKLM\Software\Wine\Ports' /v COM3 /d "$device" /f >/dev/null 2>&1
+wineserver -k 2>/dev/null || true
+wineserver -w
+
+ini="$folder/mvSource.ini"
+settings=$(winepath -w "$ini" 2>/dev/null)
+wine "$exe" --settings "$settings" --set "COM/Port=3" --set "Server/TCP Port=$port" \
+    >"$work/set.out" 2>&1 || fail "--set: $(cat "$work/set.out")"
+echo secret | wine "$exe" --settings "$settings" --set-password primary >"$work/password.out" 2>&1 ||
+    fail "--set-password: $(cat "$work/password.out")"
+[ -f "$ini" ] || fail "no settings file at $ini"
+wine "$exe" --settings "$settings" --show-settings >"$work/show.out" 2>&1
+grep -q '^COM/Port=3' "$work/show.out" || fail "--show-settings: $(cat "$work/show.out")"
+grep -q '^Server/Password=(set)' "$work/show.out" || fail "the password was not stored"
+step "settings stored through a path that is not ASCII"
+
+wine "$exe" --settings "$settings" >"$work/gateway.out" 2>&1 &
+gateway_pid=$!
+pids="$pids $gateway_pid"
+wait_for "$work/server.out" '^login 1 K3035:' 40
+step "logged in"
+
+wait_for "$work/radio.out" '^script done' 60
+wait_for "$work/server.out" ' type=s data=99,' 20
+grep '^message 1 ' "$work/server.out" >"$work/received"
+diff -u tests/e2e/data/fleet-reports.expected "$work/received" ||
+    fail "the reports reached the server otherwise than on Linux"
+step "$(wc -l <"$work/received") reports of every kind reached the server as on Linux"
+
+echo 'ack=3 F1001000hello' >&3
+wait_for "$work/radio.out" '^command \\x02F1001000hello[0-9][0-9]\\x03' 15
+wait_for "$work/server.out" '^message 1 fleet=100 unit=1000 type=ACK3' 15
+step "a command reached the radio with its packet id; its ACK went back"
+
+echo 'close' >&3
+wait_for "$work/server.out" '^disconnected 1' 10
+wait_for "$work/server.out" '^login 2 K3035:' 60
+step "the dropped link was called again"
+
+kill -USR1 "$radio_pid"
+wait_for "$work/gateway.out" 'COM port may have been removed' 15
+step "the pulled radio port was logged"
+# The next radio must get the same pseudo-terminal: Wine's COM3 names it. A freed number is
+# given out again first, unless another program took it meanwhile.
+tries=0
+while :; do
+    "$sims/mvsource-radio-sim" --periodic 1 >"$work/radio2.out" 2>&1 &
+    radio2_pid=$!
+    pids="$pids $radio2_pid"
+    wait_for "$work/radio2.out" '^/dev/pts/' 10
+    [ "$(head -n 1 "$work/radio2.out")" = "$device" ] && break
+    kill "$radio2_pid"
+    tries=$((tries + 1))
+    [ "$tries" -lt 5 ] || fail "no new radio got $device back"
+done
+wait_for "$work/radio2.out" '^port opened' 30
+wait_for "$work/server.out" '^message 2 fleet=100 unit=1000 type=GPS' 20
+step "the radio port came back through the retries"
+
+kill -INT "$gateway_pid"
+deadline=$(($(date +%s) + 20))
+while kill -0 "$gateway_pid" 2>/dev/null; do
+    [ "$(date +%s)" -lt "$deadline" ] || fail "Ctrl+C did not end the program"
+    sleep 0.2
+done
+status=0
+wait "$gateway_pid" || status=$?
+[ "$status" -eq 0 ] || fail "Ctrl+C ended the program with status $status"
+wait_for "$work/server.out" '^closed 2\|^disconnected 2' 5
+step "Ctrl+C closed the link and ended the program with status 0"
+echo "windows e2e: passed in $(($(date +%s) - started)) s"

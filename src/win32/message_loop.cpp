@@ -1,0 +1,154 @@
+#include "win32/message_loop.h"
+
+#include <cstdio>
+#include <exception>
+#include <stdexcept>
+#include <utility>
+
+#include "win32/system_text.h"
+
+namespace mvs {
+namespace {
+
+constexpr wchar_t kClassName[] = L"mvsource.MessageLoop";
+/// Calls posted from this or another thread are waiting.
+constexpr UINT kPostedMessage = WM_APP + 1;
+/// The first message number handed to a socket.
+constexpr UINT kFirstSocketMessage = WM_APP + 16;
+
+/// Runs a handler; an exception must not unwind through the system's window procedure.
+template <class Call>
+void guarded(const char* what, Call&& call) {
+    try {
+        std::forward<Call>(call)();
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "mvsource: %s failed: %s\n", what, error.what());
+    } catch (...) {
+        std::fprintf(stderr, "mvsource: %s failed\n", what);
+    }
+}
+
+void registerClass() {
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.lpfnWndProc = &::DefWindowProcW;
+    windowClass.hInstance = ::GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = kClassName;
+    if (::RegisterClassExW(&windowClass) == 0 &&
+        ::GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
+        throw std::runtime_error("RegisterClassExW: " + systemErrorText(::GetLastError()));
+    }
+}
+
+}  // namespace
+
+MessageLoop::MessageLoop() : nextSocketMessage_(kFirstSocketMessage) {
+    registerClass();
+    window_ = ::CreateWindowExW(0, kClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                ::GetModuleHandleW(nullptr), nullptr);
+    if (window_ == nullptr) {
+        throw std::runtime_error("CreateWindowExW: " + systemErrorText(::GetLastError()));
+    }
+    ::SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    ::SetWindowLongPtrW(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&windowProc));
+}
+
+MessageLoop::~MessageLoop() {
+    for (const auto& timer : timers_) {
+        ::KillTimer(window_, timer.first);
+    }
+    ::SetWindowLongPtrW(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&::DefWindowProcW));
+    ::DestroyWindow(window_);
+}
+
+int MessageLoop::run() {
+    MSG message{};
+    while (true) {
+        const BOOL got = ::GetMessageW(&message, nullptr, 0, 0);
+        if (got == 0 || got == -1) {
+            break;
+        }
+        ::DispatchMessageW(&message);
+    }
+    return static_cast<int>(message.wParam);
+}
+
+void MessageLoop::quit(int exitCode) {
+    post([exitCode] { ::PostQuitMessage(exitCode); });
+}
+
+void MessageLoop::post(std::function<void()> call) {
+    {
+        const std::lock_guard lock(postedMutex_);
+        posted_.push_back(std::move(call));
+    }
+    ::PostMessageW(window_, kPostedMessage, 0, 0);
+}
+
+void MessageLoop::runPosted() {
+    // Only what is there now: a call that posts another leaves it for the next message.
+    std::deque<std::function<void()>> calls;
+    {
+        const std::lock_guard lock(postedMutex_);
+        calls.swap(posted_);
+    }
+    for (auto& call : calls) {
+        guarded("a posted call", call);
+    }
+}
+
+UINT_PTR MessageLoop::addTimer(std::function<void()> onTick) {
+    const UINT_PTR id = nextTimer_++;
+    timers_.emplace(id, std::move(onTick));
+    return id;
+}
+
+void MessageLoop::removeTimer(UINT_PTR id) {
+    ::KillTimer(window_, id);
+    timers_.erase(id);
+}
+
+UINT MessageLoop::addSocketMessage(std::function<void(SOCKET, int, int)> onEvent) {
+    const UINT message = nextSocketMessage_++;
+    sockets_.emplace(message, std::move(onEvent));
+    return message;
+}
+
+void MessageLoop::removeSocketMessage(UINT message) {
+    sockets_.erase(message);
+}
+
+LRESULT CALLBACK MessageLoop::windowProc(HWND window, UINT message, WPARAM wParam,
+                                         LPARAM lParam) {
+    auto* loop = reinterpret_cast<MessageLoop*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (loop == nullptr) {
+        return ::DefWindowProcW(window, message, wParam, lParam);
+    }
+    return loop->handle(message, wParam, lParam);
+}
+
+LRESULT MessageLoop::handle(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_TIMER) {
+        if (const auto timer = timers_.find(wParam); timer != timers_.end()) {
+            // A copy, so that a handler may remove or replace its own timer.
+            const std::function<void()> onTick = timer->second;
+            guarded("a timer tick", onTick);
+        }
+        return 0;
+    }
+    if (message == kPostedMessage) {
+        runPosted();
+        return 0;
+    }
+    if (const auto socket = sockets_.find(message); socket != sockets_.end()) {
+        const auto onEvent = socket->second;
+        guarded("a socket event", [&] {
+            onEvent(static_cast<SOCKET>(wParam), WSAGETSELECTEVENT(lParam),
+                    WSAGETSELECTERROR(lParam));
+        });
+        return 0;
+    }
+    return ::DefWindowProcW(window_, message, wParam, lParam);
+}
+
+}  // namespace mvs

@@ -1,0 +1,84 @@
+#pragma once
+// One TCP client connection for the core over Winsock, its events arriving as messages of the
+// loop's window (WSAAsyncSelect), the socket model of the Winsock control the gateway was made
+// for. It behaves as the core expects of every socket:
+// - A failed attempt or connection reports state 9 (error) until the next close() or
+//   connectTo(); a close by the peer reports state 8 until then.
+// - Each end of a connection gives exactly one event: an orderly close by the peer gives
+//   onClose, a reset onError with 10054, any other failure onError with its Winsock number and
+//   the system's text.
+// - A close() asked for by the core raises no event, and events that were waiting then are
+//   dropped; no event is raised from inside a call the core makes.
+// Bytes handed to send() that the system does not take at once wait here and go out as it
+// takes them (FD_WRITE).
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "core/ports.h"
+#include "win32/message_loop.h"
+
+namespace mvs {
+
+/// The calls through which a socket's events enter the engine. Any of them may be left empty.
+struct SocketEvents {
+    std::function<void()> onConnect;
+    /// Bytes are waiting for readAll(); raised once for any number of chunks.
+    std::function<void()> onDataArrival;
+    std::function<void()> onClose;
+    std::function<void(int number, const std::string& description)> onError;
+};
+
+class Win32Socket final : public Socket {
+public:
+    /// `loop` must outlive the socket; Winsock must be started (WSAStartup).
+    explicit Win32Socket(MessageLoop& loop, SocketEvents events = {});
+    Win32Socket(const Win32Socket&) = delete;
+    Win32Socket& operator=(const Win32Socket&) = delete;
+    Win32Socket(Win32Socket&&) = delete;
+    Win32Socket& operator=(Win32Socket&&) = delete;
+    ~Win32Socket() override;
+
+    void setEvents(SocketEvents events);
+
+    [[nodiscard]] int state() const override { return state_; }
+    /// Starts the attempt. A host name that is not an IPv4 address is looked up first, which
+    /// waits for the resolver. Fails at once for a port outside 1..65535 or an unknown host.
+    std::optional<std::string> connectTo(const std::string& host, int port) override;
+    void close() override;
+    /// Ignored unless connected.
+    void send(const Bytes& data) override;
+    [[nodiscard]] Bytes readAll() override;
+    [[nodiscard]] std::size_t pendingSendBytes() const override {
+        return outbox_.size() - sentFrom_;
+    }
+
+private:
+    void onEvent(SOCKET socket, int event, int error);
+    void receive();
+    void flush();
+    void endWithClose();
+    void endWithError(int number);
+    /// Closes the Winsock socket without any event, and forgets queued events.
+    void resetQuietly();
+    /// Runs `deliver` from the loop, unless close() or connectTo() came first.
+    void post(std::function<void()> deliver);
+
+    MessageLoop& loop_;
+    UINT message_;
+    SOCKET socket_ = INVALID_SOCKET;
+    SocketEvents events_;
+    int state_ = kSocketClosed;
+    Bytes inbox_;
+    Bytes outbox_;
+    std::size_t sentFrom_ = 0;
+    std::uint64_t generation_ = 0;
+    bool dataEventQueued_ = false;
+    /// Shared with posted calls, which may outlive the socket in the loop's queue.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace mvs

@@ -1,0 +1,96 @@
+#include "win32/message_loop.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+#include "win32/loop_rig.h"
+#include "win32/win32_timer.h"
+
+namespace mvs {
+namespace {
+
+using test::LoopRig;
+
+TEST(MessageLoop, RunsPostedCallsInOrderAfterTheCurrentOneAndEndsWithTheQuitCode) {
+    LoopRig rig;
+    std::vector<int> order;
+    rig.loop.post([&] {
+        order.push_back(1);
+        rig.loop.post([&] {
+            order.push_back(3);
+            rig.loop.quit(7);
+        });
+        order.push_back(2);
+    });
+    EXPECT_EQ(rig.loop.run(), 7);
+    EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
+}
+
+TEST(MessageLoop, TakesCallsPostedFromAnotherThread) {
+    LoopRig rig;
+    bool ran = false;
+    std::thread other([&] { rig.loop.post([&] { ran = true, rig.loop.quit(); }); });
+    EXPECT_TRUE(rig.runFor());
+    other.join();
+    EXPECT_TRUE(ran);
+}
+
+TEST(MessageLoop, AHandlerThatThrowsDoesNotEndTheLoop) {
+    LoopRig rig;
+    rig.loop.post([] { throw std::runtime_error("a fault in a handler"); });
+    rig.loop.post([&] { rig.loop.quit(); });
+    EXPECT_TRUE(rig.runFor());
+}
+
+TEST(Win32Timer, TicksWhileEnabledAndKeepsItsInterval) {
+    LoopRig rig;
+    int ticks = 0;
+    Win32Timer timer(rig.loop);
+    timer.setTickHandler([&] {
+        if (++ticks == 3) {
+            timer.setEnabled(false);
+            rig.loop.quit();
+        }
+    });
+    timer.setInterval(15);
+    EXPECT_FALSE(timer.isEnabled()) << "a new timer waits to be enabled";
+    timer.setEnabled(true);
+    EXPECT_TRUE(rig.runFor());
+    EXPECT_EQ(ticks, 3);
+    EXPECT_FALSE(timer.isEnabled());
+    EXPECT_EQ(timer.interval(), 15);
+}
+
+TEST(Win32Timer, ADisabledTimerNeverTicks) {
+    LoopRig rig;
+    int ticks = 0;
+    Win32Timer quiet(rig.loop, [&] { ++ticks; });
+    quiet.setInterval(10);
+    quiet.setEnabled(true);
+    quiet.setEnabled(false);
+    Win32Timer end(rig.loop, [&] { rig.loop.quit(); });
+    end.setInterval(200);
+    end.setEnabled(true);
+    EXPECT_TRUE(rig.runFor());
+    EXPECT_EQ(ticks, 0);
+}
+
+TEST(Win32Timer, ATimerDestroyedInItsOwnTickStopsThere) {
+    LoopRig rig;
+    int ticks = 0;
+    auto timer = std::make_unique<Win32Timer>(rig.loop);
+    timer->setTickHandler([&] {
+        ++ticks;
+        timer.reset();
+        rig.loop.post([&] { rig.loop.quit(); });
+    });
+    timer->setInterval(10);
+    timer->setEnabled(true);
+    EXPECT_TRUE(rig.runFor());
+    EXPECT_EQ(ticks, 1);
+}
+
+}  // namespace
+}  // namespace mvs

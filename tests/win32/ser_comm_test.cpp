@@ -1,0 +1,179 @@
+#include "win32/ser_comm.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+
+namespace mvs {
+namespace {
+
+using namespace std::chrono_literals;
+
+/// The two COM ports that Wine maps to the two ends of one pseudo-terminal pair
+/// (MVS_COM_PAIR="1,2", set by the test stage, which also writes the registry mapping).
+std::optional<std::pair<int, int>> comPair() {
+    const char* pair = std::getenv("MVS_COM_PAIR");
+    if (pair == nullptr) {
+        return std::nullopt;
+    }
+    const std::string text(pair);
+    const auto comma = text.find(',');
+    if (comma == std::string::npos) {
+        return std::nullopt;
+    }
+    return std::pair{std::stoi(text.substr(0, comma)), std::stoi(text.substr(comma + 1))};
+}
+
+/// Waits until `condition` holds, looking every millisecond; false when the time runs out.
+bool pollUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 5s) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return false;
+        }
+        ::Sleep(1);
+    }
+    return true;
+}
+
+Bytes readFrom(serCOMM& port, std::size_t count) {
+    Bytes data;
+    pollUntil([&] {
+        data += port.CommRead();
+        return data.size() >= count;
+    });
+    return data;
+}
+
+std::optional<std::string> errorOf(const std::function<void()>& call) {
+    try {
+        call();
+    } catch (const SerialError& error) {
+        return error.what();
+    }
+    return std::nullopt;
+}
+
+class SerCommTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto pair = comPair();
+        ASSERT_TRUE(pair) << "MVS_COM_PAIR names no pair of COM ports mapped to a pty pair";
+        ours.CommOpen(ours.devicePathOf(pair->first), "9600,n,8,2");
+        radio.CommOpen(radio.devicePathOf(pair->second), "9600,n,8,2");
+    }
+    serCOMM ours;
+    serCOMM radio;
+};
+
+TEST_F(SerCommTest, CarriesEveryByteValueBothWays) {
+    Bytes all;
+    for (int i = 0; i < 256; ++i) {
+        all += static_cast<char>(i);
+    }
+    EXPECT_EQ(ours.CommWrite(all), 0U);
+    EXPECT_EQ(readFrom(radio, all.size()), all);
+    EXPECT_EQ(radio.CommWrite("\x02" "0,ACK\x03"), 0U);
+    EXPECT_EQ(readFrom(ours, 7), "\x02" "0,ACK\x03");
+}
+
+TEST_F(SerCommTest, AReadWithNothingWaitingReturnsEmptyAtOnce) {
+    EXPECT_EQ(ours.CommInCount(), 0);
+    EXPECT_EQ(ours.CommRead(), "");
+}
+
+TEST_F(SerCommTest, AWriteBeyondTheQueueWaitsInThePortAndGoesOnAsTheFarEndReads) {
+    Bytes data(100000, '\0');
+    for (std::size_t i = 0; i < data.size(); ++i) {
+        data[i] = static_cast<char>(i * 7);
+    }
+    std::size_t waiting = ours.CommWrite(data);
+    EXPECT_GT(waiting, 0U) << "the driver queue holds " << kSerialQueueBytes << " bytes";
+    Bytes received;
+    EXPECT_TRUE(pollUntil(
+        [&] {
+            received += radio.CommRead();
+            waiting = ours.CommWriteMore();
+            return waiting == 0 && received.size() == data.size();
+        },
+        30s));
+    EXPECT_TRUE(received == data) << received.size() << " of " << data.size() << " bytes";
+}
+
+TEST_F(SerCommTest, WaitingBytesCanBeGivenUp) {
+    const std::size_t waiting = ours.CommWrite(Bytes(100000, 'x'));
+    ASSERT_GT(waiting, 0U);
+    EXPECT_EQ(ours.CommDropUnwritten(), waiting);
+    EXPECT_EQ(ours.CommWriteMore(), 0U);
+}
+
+TEST_F(SerCommTest, TheLineTakesTheSettingsText) {
+    ours.CommSet("19200,E,7,1");
+    const DCB line = ours.lineState();
+    EXPECT_EQ(line.BaudRate, 19200U);
+    EXPECT_EQ(line.Parity, EVENPARITY);
+    EXPECT_EQ(line.ByteSize, 7);
+    EXPECT_EQ(line.StopBits, ONESTOPBIT);
+    ours.CommSet("letters only");
+    const DCB fallback = ours.lineState();
+    EXPECT_EQ(fallback.BaudRate, 9600U);
+    EXPECT_EQ(fallback.Parity, NOPARITY);
+    EXPECT_EQ(fallback.ByteSize, 8);
+    EXPECT_EQ(fallback.StopBits, TWOSTOPBITS);
+    EXPECT_EQ(fallback.fOutxCtsFlow, 0U);
+    EXPECT_EQ(fallback.fOutX, 0U);
+    EXPECT_EQ(fallback.fInX, 0U);
+}
+
+TEST_F(SerCommTest, OpeningAnOpenObjectRaisesAndLeavesThePortAlone) {
+    EXPECT_EQ(errorOf([&] { ours.CommOpen(ours.devicePathOf(comPair()->first), "9600"); }),
+              "Port already open");
+    EXPECT_TRUE(ours.CommIsOpen());
+    EXPECT_EQ(ours.CommWrite("still"), 0U);
+    EXPECT_EQ(readFrom(radio, 5), "still");
+}
+
+TEST_F(SerCommTest, AClosedObjectRefusesIoClosesQuietlyAndOpensAgain) {
+    ours.CommClose();
+    ours.CommClose();
+    EXPECT_FALSE(ours.CommIsOpen());
+    EXPECT_TRUE(errorOf([&] { (void)ours.CommRead(); }).has_value());
+    EXPECT_TRUE(errorOf([&] { (void)ours.CommWrite("x"); }).has_value());
+    ours.CommOpen(ours.devicePathOf(comPair()->first), "9600");
+    EXPECT_TRUE(ours.CommIsOpen());
+}
+
+TEST(SerComm, AMissingPortRaisesTheSystemsTextAndTheObjectStaysReusable) {
+    serCOMM port;
+    const auto error = errorOf([&] { port.CommOpen(port.devicePathOf(199), "9600"); });
+    ASSERT_TRUE(error.has_value());
+    EXPECT_FALSE(error->empty());
+    EXPECT_EQ(error->find('\r'), std::string::npos);
+    EXPECT_FALSE(port.CommIsOpen());
+}
+
+TEST(SerComm, ThePortNumberIsTheWin32DevicePath) {
+    const serCOMM port;
+    EXPECT_EQ(port.devicePathOf(1), "\\\\.\\COM1");
+    EXPECT_EQ(port.devicePathOf(12), "\\\\.\\COM12");
+}
+
+TEST(SerComm, TheListOfPortsHoldsTheMappedPair) {
+    const auto pair = comPair();
+    ASSERT_TRUE(pair);
+    const std::string present = serCOMM::enumeratePorts();
+    ASSERT_EQ(present.size(), 255U);
+    EXPECT_EQ(present[static_cast<std::size_t>(pair->first - 1)], '\1');
+    EXPECT_EQ(present[static_cast<std::size_t>(pair->second - 1)], '\1');
+    EXPECT_EQ(present[198], '\0');
+}
+
+}  // namespace
+}  // namespace mvs
