@@ -2,18 +2,20 @@
 # mvsource-headless.exe end to end under Wine, between the Linux radio simulator (its
 # pseudo-terminal mapped to COM3) and the Linux server simulator on 127.0.0.1:
 #   scripts/windows-e2e.sh WINDOWS_BUILD LINUX_BUILD
-# Settings through --set and --set-password in a folder whose name is not ASCII; the log-in;
+# Settings through --set and --set-password in a folder with a blank in its name; the log-in;
 # every report kind of the Linux end-to-end script reaching the server exactly as on Linux; a
 # command with its packet id and its ACK; a link the server drops called again; a pulled radio
 # port logged and found again by the 10 s retries; Ctrl+C ending the program with status 0.
 # Needs WINEPREFIX set to a prefix of its own (scripts/test-windows.sh does so).
 set -eu
 cd "$(dirname "$0")/.."
-exe="$PWD/$1/bin/mvsource-headless.exe"
-sims="$PWD/$2/bin"
-work="$PWD/$1/e2e"
+exe="$(cd "$1" && pwd)/bin/mvsource-headless.exe"
+sims="$(cd "$2" && pwd)/bin"
+work="$(cd "$1" && pwd)/e2e"
 rm -rf "$work"
-folder="$work/Réglages ü"
+# Wine 8 reads a Linux command line in Latin-1 unless a UTF-8 locale other than C is installed:
+# the folder's name has a blank, and non-ASCII paths are the file store tests' part.
+folder="$work/settings folder"
 mkdir -p "$folder"
 pids=""
 cleanup() {
@@ -63,7 +65,8 @@ wineserver -k 2>/dev/null || true
 wineserver -w
 
 ini="$folder/mvSource.ini"
-settings=$(winepath -w "$ini" 2>/dev/null)
+# Wine's drive Z: is the root of the Linux file system.
+settings="Z:$(printf '%s' "$ini" | tr '/' '\\')"
 wine "$exe" --settings "$settings" --set "COM/Port=3" --set "Server/TCP Port=$port" \
     >"$work/set.out" 2>&1 || fail "--set: $(cat "$work/set.out")"
 echo secret | wine "$exe" --settings "$settings" --set-password primary >"$work/password.out" 2>&1 ||
@@ -72,7 +75,7 @@ echo secret | wine "$exe" --settings "$settings" --set-password primary >"$work/
 wine "$exe" --settings "$settings" --show-settings >"$work/show.out" 2>&1
 grep -q '^COM/Port=3' "$work/show.out" || fail "--show-settings: $(cat "$work/show.out")"
 grep -q '^Server/Password=(set)' "$work/show.out" || fail "the password was not stored"
-step "settings stored through a path that is not ASCII"
+step "settings stored through --set and --set-password"
 
 wine "$exe" --settings "$settings" >"$work/gateway.out" 2>&1 &
 gateway_pid=$!

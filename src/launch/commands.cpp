@@ -29,9 +29,8 @@ public:
 
 int setPassword(SettingsStore& store, const PasswordKey& key, std::size_t connection,
                 const LaunchPlatform& platform) {
-    const auto password = platform.readSecretLine("Password for the " +
-                                                  std::string(kServerNames[connection]) +
-                                                  " server: ");
+    const auto password = platform.readSecretLine(
+        "Password for the " + std::string(kServerNames[connection]) + " server: ");
     if (!password) {
         complain("no password on standard input");
         return kExitUsage;

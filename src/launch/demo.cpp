@@ -32,8 +32,8 @@ constexpr std::chrono::seconds kReadyDeadline{10};
 /// One line on standard output, stamped as the gateway stamps its log lines and tagged with who
 /// says it, written whole in one call so that it never mixes with the gateway's lines.
 void say(std::string_view tag, std::string_view text) {
-    std::string line = logTimeStamp(localCalendarTime(std::chrono::system_clock::now())) + " [" + std::string(tag) +
-                       "] " + toConsoleText(std::string(text)) + "\n";
+    std::string line = logTimeStamp(localCalendarTime(std::chrono::system_clock::now())) + " [" +
+                       std::string(tag) + "] " + toConsoleText(std::string(text)) + "\n";
     // Nobody may read our output any more; the demo goes on regardless.
     static_cast<void>(writeStandardOutput(line));
 }
@@ -171,8 +171,7 @@ int Demo::supervise() {
     while (true) {
         const auto untilCommand =
             std::chrono::ceil<std::chrono::milliseconds>(nextCommand - steady_clock::now());
-        waitReadable(std::array{signals_.fd(),
-                                radio_.outputOpen ? radio_.process->outputFd() : -1,
+        waitReadable(std::array{signals_.fd(), radio_.outputOpen ? radio_.process->outputFd() : -1,
                                 server_.outputOpen ? server_.process->outputFd() : -1},
                      untilCommand);
         if (stopSignalCame()) {

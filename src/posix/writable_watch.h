@@ -21,8 +21,8 @@ class WritableWatcher {
 public:
     virtual ~WritableWatcher() = default;
     /// A disarmed watch over `descriptor`, which must outlive it.
-    [[nodiscard]] virtual std::unique_ptr<WritableWatch> watch(int descriptor,
-                                                               std::function<void()> onWritable) = 0;
+    [[nodiscard]] virtual std::unique_ptr<WritableWatch> watch(
+        int descriptor, std::function<void()> onWritable) = 0;
 };
 
 }  // namespace mvs

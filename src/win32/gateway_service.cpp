@@ -27,18 +27,17 @@ GatewayService::GatewayService(MessageLoop& loop, const Settings& settings, cons
       timer3_(loop),
       timer5_(loop),
       portRetryTimer_(loop),
-      gateway_(std::make_unique<Gateway>(
-          settings, GatewayParts{clock,
-                                 log,
-                                 view,
-                                 serial_,
-                                 {&primary_, &email_},
-                                 timer1_,
-                                 {&timer2Primary_, &timer2Email_},
-                                 timer3_,
-                                 timer5_,
-                                 portRetryTimer_,
-                                 recovery})) {
+      gateway_(std::make_unique<Gateway>(settings, GatewayParts{clock,
+                                                                log,
+                                                                view,
+                                                                serial_,
+                                                                {&primary_, &email_},
+                                                                timer1_,
+                                                                {&timer2Primary_, &timer2Email_},
+                                                                timer3_,
+                                                                timer5_,
+                                                                portRetryTimer_,
+                                                                recovery})) {
     Gateway& engine = *gateway_;
     timer1_.setTickHandler([&engine] { engine.Timer1_Timer(); });
     timer2Primary_.setTickHandler([&engine] { engine.Timer2_Timer(0); });

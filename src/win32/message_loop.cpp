@@ -34,8 +34,7 @@ void registerClass() {
     windowClass.lpfnWndProc = &::DefWindowProcW;
     windowClass.hInstance = ::GetModuleHandleW(nullptr);
     windowClass.lpszClassName = kClassName;
-    if (::RegisterClassExW(&windowClass) == 0 &&
-        ::GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
+    if (::RegisterClassExW(&windowClass) == 0 && ::GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
         throw std::runtime_error("RegisterClassExW: " + systemErrorText(::GetLastError()));
     }
 }
@@ -59,6 +58,10 @@ MessageLoop::~MessageLoop() {
     }
     ::SetWindowLongPtrW(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&::DefWindowProcW));
     ::DestroyWindow(window_);
+    // A quit or a message left for this thread would end or confuse the next loop on it.
+    MSG message{};
+    while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE) != 0) {
+    }
 }
 
 int MessageLoop::run() {
@@ -118,8 +121,7 @@ void MessageLoop::removeSocketMessage(UINT message) {
     sockets_.erase(message);
 }
 
-LRESULT CALLBACK MessageLoop::windowProc(HWND window, UINT message, WPARAM wParam,
-                                         LPARAM lParam) {
+LRESULT CALLBACK MessageLoop::windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     auto* loop = reinterpret_cast<MessageLoop*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
     if (loop == nullptr) {
         return ::DefWindowProcW(window, message, wParam, lParam);

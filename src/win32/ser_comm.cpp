@@ -79,15 +79,12 @@ void serCOMM::CommOpen(const std::string& device, const std::string& settings) {
     unwrittenFrom_ = 0;
 }
 
-void serCOMM::CommSet(const std::string& settings) {
-    const LineSettings line = parseLineSettings(settings);
-    DCB dcb = lineState();
+DCB lineControlBlock(DCB driver, const LineSettings& line) {
+    DCB dcb = driver;
     dcb.BaudRate = static_cast<DWORD>(line.baudRate);
     dcb.Parity = parityOf(line.parity);
     dcb.ByteSize = static_cast<BYTE>(line.dataBits);
     dcb.StopBits = stopBitsOf(line.stopBits);
-    // The flag word 0x1011: binary, parity generated but not checked, no flow control either
-    // way, DTR and RTS on, no character replacement, no abort on error.
     dcb.fBinary = TRUE;
     dcb.fParity = FALSE;
     dcb.fOutxCtsFlow = FALSE;
@@ -101,6 +98,11 @@ void serCOMM::CommSet(const std::string& settings) {
     dcb.fNull = FALSE;
     dcb.fRtsControl = RTS_CONTROL_ENABLE;
     dcb.fAbortOnError = FALSE;
+    return dcb;
+}
+
+void serCOMM::CommSet(const std::string& settings) {
+    DCB dcb = lineControlBlock(lineState(), parseLineSettings(settings));
     if (::SetCommState(handle(), &dcb) == 0) {
         throwSystemError(::GetLastError());
     }
@@ -191,8 +193,8 @@ std::size_t serCOMM::CommWriteMore() {
         if (waiting == 0 || queued >= kSerialQueueBytes) {
             return waiting;
         }
-        const DWORD ask = static_cast<DWORD>(
-            std::min<std::size_t>(waiting, kSerialQueueBytes - queued));
+        const DWORD ask =
+            static_cast<DWORD>(std::min<std::size_t>(waiting, kSerialQueueBytes - queued));
         DWORD put = 0;
         if (::WriteFile(handle(), unwritten_.data() + unwrittenFrom_, ask, &put, nullptr) == 0) {
             const DWORD error = ::GetLastError();
@@ -243,13 +245,12 @@ void serCOMM::CommSetLine(int line, bool state) const {
 std::string serCOMM::enumeratePorts() {
     std::string present(255, '\0');
     std::vector<char> names(100000, '\0');
-    const DWORD length =
-        ::QueryDosDeviceA(nullptr, names.data(), static_cast<DWORD>(names.size()));
+    const DWORD length = ::QueryDosDeviceA(nullptr, names.data(), static_cast<DWORD>(names.size()));
     std::size_t at = 0;
     while (at < length && names[at] != '\0') {
         const std::string name(names.data() + at);
         at += name.size() + 1;
-        if (name.size() < 4 || _strnicmp(name.c_str(), "COM", 3) != 0 ||
+        if (name.size() < 4 || name.size() > 6 || _strnicmp(name.c_str(), "COM", 3) != 0 ||
             name.find_first_not_of("0123456789", 3) != std::string::npos) {
             continue;
         }

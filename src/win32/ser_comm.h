@@ -11,12 +11,18 @@
 #include <string>
 
 #include "core/ports.h"
+#include "core/radio/line_settings.h"
 #include "win32/unique_handle.h"
 
 namespace mvs {
 
 /// The driver's queues, each way, asked for at open.
 inline constexpr DWORD kSerialQueueBytes = 2048;
+
+/// `driver`'s block with the line settings applied: the baud rate, parity, data and stop bits of
+/// `line`, and the flag word 0x1011 (binary, parity not checked, no flow control, DTR and RTS
+/// on). Every other member keeps the driver's value.
+DCB lineControlBlock(DCB driver, const LineSettings& line);
 
 class serCOMM final : public SerialPort {
 public:

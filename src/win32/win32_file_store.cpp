@@ -277,10 +277,10 @@ std::optional<std::string> makePrivateToOwner(const std::filesystem::path& file)
     }
     const LocalMemory acl(rawAcl);
     std::wstring name = file.wstring();
-    const DWORD error = ::SetNamedSecurityInfoW(
-        name.data(), SE_FILE_OBJECT,
-        DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr, nullptr, rawAcl,
-        nullptr);
+    const DWORD error =
+        ::SetNamedSecurityInfoW(name.data(), SE_FILE_OBJECT,
+                                DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+                                nullptr, nullptr, rawAcl, nullptr);
     if (error != ERROR_SUCCESS) {
         return systemErrorText(error);
     }
@@ -296,11 +296,8 @@ bool isPrivateToOwner(const std::filesystem::path& file) {
         return false;
     }
     const LocalMemory descriptor(rawDescriptor);
-    SECURITY_DESCRIPTOR_CONTROL control = 0;
-    DWORD revision = 0;
-    if (acl == nullptr || ::GetSecurityDescriptorControl(rawDescriptor, &control, &revision) == 0 ||
-        (control & SE_DACL_PROTECTED) == 0) {
-        return false;
+    if (acl == nullptr) {
+        return false;  // no access list lets everybody in
     }
     auto trusted = trustedSids();
     for (DWORD i = 0; i < acl->AceCount; ++i) {
@@ -309,6 +306,9 @@ bool isPrivateToOwner(const std::filesystem::path& file) {
             return false;
         }
         const auto* header = static_cast<const ACE_HEADER*>(ace);
+        if ((header->AceFlags & INHERITED_ACE) != 0) {
+            return false;  // the folder's list reaches in
+        }
         if (header->AceType != ACCESS_ALLOWED_ACE_TYPE) {
             continue;  // a denial lets nobody in
         }

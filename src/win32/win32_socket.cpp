@@ -154,12 +154,23 @@ void Win32Socket::onEvent(SOCKET socket, int event, int error) {
             flush();
             return;
         case FD_CLOSE:
+            if (error == 0) {
+                // Wine reports a reset as a close without error; the socket still knows.
+                int pending = 0;
+                int length = sizeof pending;
+                if (::getsockopt(socket_, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&pending),
+                                 &length) == 0) {
+                    error = pending;
+                }
+            }
             if (error != 0) {
                 endWithError(error);
                 return;
             }
             receive();  // what came before the close is still read
-            endWithClose();
+            if (state_ == kSocketConnected) {
+                endWithClose();
+            }
             return;
         default:
             return;
@@ -197,10 +208,9 @@ void Win32Socket::receive() {
 
 void Win32Socket::flush() {
     while (sentFrom_ < outbox_.size() && state_ == kSocketConnected) {
-        const int count = ::send(socket_, outbox_.data() + sentFrom_,
-                                 static_cast<int>(std::min<std::size_t>(outbox_.size() - sentFrom_,
-                                                                        1U << 20)),
-                                 0);
+        const int count = ::send(
+            socket_, outbox_.data() + sentFrom_,
+            static_cast<int>(std::min<std::size_t>(outbox_.size() - sentFrom_, 1U << 20)), 0);
         if (count > 0) {
             sentFrom_ += static_cast<std::size_t>(count);
             continue;

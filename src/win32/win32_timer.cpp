@@ -6,7 +6,8 @@
 namespace mvs {
 
 Win32Timer::Win32Timer(MessageLoop& loop, std::function<void()> onTick)
-    : loop_(loop), id_(loop.addTimer([this] {
+    : loop_(loop),
+      id_(loop.addTimer([this] {
           // A copy, so that a handler may replace itself.
           const std::function<void()> handler = onTick_;
           if (handler) {

@@ -27,8 +27,8 @@ public:
 
     std::unique_ptr<WritableWatch> watch(int descriptor,
                                          std::function<void()> onWritable) override {
-        watches.push_back(std::make_shared<Watch>(Watch{descriptor, false, true,
-                                                        std::move(onWritable)}));
+        watches.push_back(
+            std::make_shared<Watch>(Watch{descriptor, false, true, std::move(onWritable)}));
         return std::make_unique<Handle>(watches.back());
     }
 
@@ -70,7 +70,9 @@ protected:
 
 TEST_F(WatchedSerialPortTest, AWriteThatFitsNeedsNoWatch) {
     port.CommOpen(pty.name(), "9600");
-    EXPECT_EQ(port.CommWrite("\x02" "hello\x03"), 0U);
+    EXPECT_EQ(port.CommWrite("\x02"
+                             "hello\x03"),
+              0U);
     EXPECT_TRUE(watcher.watches.empty());
 }
 

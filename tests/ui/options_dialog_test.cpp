@@ -17,9 +17,9 @@
 
 #include "fakes/param_name.h"
 #include "posix/posix_file_store.h"
+#include "serial/serial_devices.h"
 #include "ui/options_dialog_fixture.h"
 #include "ui/typing_limit.h"
-#include "serial/serial_devices.h"
 
 namespace mvs {
 namespace {

@@ -2,9 +2,8 @@
 // A message loop for the Windows layer's tests, with Winsock started and a deadline: run()
 // ends when the test quits it, or fails the test when the deadline comes first.
 
-#include <winsock2.h>
-
 #include <gtest/gtest.h>
+#include <winsock2.h>
 
 #include <chrono>
 

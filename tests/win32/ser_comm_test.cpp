@@ -1,8 +1,7 @@
 #include "win32/ser_comm.h"
 
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -80,8 +79,12 @@ TEST_F(SerCommTest, CarriesEveryByteValueBothWays) {
     }
     EXPECT_EQ(ours.CommWrite(all), 0U);
     EXPECT_EQ(readFrom(radio, all.size()), all);
-    EXPECT_EQ(radio.CommWrite("\x02" "0,ACK\x03"), 0U);
-    EXPECT_EQ(readFrom(ours, 7), "\x02" "0,ACK\x03");
+    EXPECT_EQ(radio.CommWrite("\x02"
+                              "0,ACK\x03"),
+              0U);
+    EXPECT_EQ(readFrom(ours, 7),
+              "\x02"
+              "0,ACK\x03");
 }
 
 TEST_F(SerCommTest, AReadWithNothingWaitingReturnsEmptyAtOnce) {
@@ -114,22 +117,45 @@ TEST_F(SerCommTest, WaitingBytesCanBeGivenUp) {
     EXPECT_EQ(ours.CommWriteMore(), 0U);
 }
 
-TEST_F(SerCommTest, TheLineTakesTheSettingsText) {
+TEST_F(SerCommTest, TheDriverTakesTheSettingsText) {
+    // A pseudo-terminal under Wine keeps the speed it is given, not its parity or size.
     ours.CommSet("19200,E,7,1");
-    const DCB line = ours.lineState();
-    EXPECT_EQ(line.BaudRate, 19200U);
-    EXPECT_EQ(line.Parity, EVENPARITY);
-    EXPECT_EQ(line.ByteSize, 7);
-    EXPECT_EQ(line.StopBits, ONESTOPBIT);
+    EXPECT_EQ(ours.lineState().BaudRate, 19200U);
     ours.CommSet("letters only");
-    const DCB fallback = ours.lineState();
+    EXPECT_EQ(ours.lineState().BaudRate, 9600U);
+    EXPECT_EQ(ours.CommWrite("after"), 0U);
+    EXPECT_EQ(readFrom(radio, 5), "after");
+}
+
+TEST(LineControlBlock, CarriesTheSettingsAndTheFlagWord) {
+    DCB driver{};
+    driver.DCBlength = sizeof driver;
+    driver.fOutxCtsFlow = TRUE;
+    driver.fOutX = TRUE;
+    driver.fInX = TRUE;
+    driver.XonChar = 0x11;
+    const DCB even = lineControlBlock(driver, parseLineSettings("19200,E,7,1"));
+    EXPECT_EQ(even.BaudRate, 19200U);
+    EXPECT_EQ(even.Parity, EVENPARITY);
+    EXPECT_EQ(even.ByteSize, 7);
+    EXPECT_EQ(even.StopBits, ONESTOPBIT);
+    const DCB odd = lineControlBlock(driver, parseLineSettings("4800,o,8,1.5"));
+    EXPECT_EQ(odd.Parity, ODDPARITY);
+    EXPECT_EQ(odd.StopBits, ONE5STOPBITS);
+    const DCB fallback = lineControlBlock(driver, parseLineSettings("letters only"));
     EXPECT_EQ(fallback.BaudRate, 9600U);
     EXPECT_EQ(fallback.Parity, NOPARITY);
     EXPECT_EQ(fallback.ByteSize, 8);
     EXPECT_EQ(fallback.StopBits, TWOSTOPBITS);
+    // The flag word 0x1011: binary, DTR and RTS enabled, no flow control of any kind.
+    EXPECT_EQ(fallback.fBinary, 1U);
+    EXPECT_EQ(fallback.fDtrControl, static_cast<DWORD>(DTR_CONTROL_ENABLE));
+    EXPECT_EQ(fallback.fRtsControl, static_cast<DWORD>(RTS_CONTROL_ENABLE));
     EXPECT_EQ(fallback.fOutxCtsFlow, 0U);
     EXPECT_EQ(fallback.fOutX, 0U);
     EXPECT_EQ(fallback.fInX, 0U);
+    EXPECT_EQ(fallback.fParity, 0U);
+    EXPECT_EQ(fallback.XonChar, 0x11) << "the driver's other members are kept";
 }
 
 TEST_F(SerCommTest, OpeningAnOpenObjectRaisesAndLeavesThePortAlone) {

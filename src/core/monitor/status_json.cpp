@@ -70,7 +70,8 @@ std::string statusJson(const GatewayStatus& status) {
     out += R"(,"port":{"open":)" + boolText(status.portOpen) + "}";
     out += ",\"log\":" +
            array(monitor.logTail(), [](const std::string& line) { return jsonString(line); });
-    out += ",\"units\":" + array(monitor.units(), [&monitor](const UnitState& u) { return unit(monitor, u); });
+    out += ",\"units\":" +
+           array(monitor.units(), [&monitor](const UnitState& u) { return unit(monitor, u); });
     out += R"(,"stack":{"waiting":)" + std::to_string(status.stackWaiting) +
            ",\"inFlight\":" + std::to_string(status.stackInFlight) + "}";
     return out + "}";

@@ -30,8 +30,8 @@ struct UtcCase {
 TEST(UtcCalendarTime, CutsPartSecondsAndCrossesDaysAndLeapYears) {
     const UtcCase cases[] = {
         {"epoch", WallTime{}, "1970/01/01 00:00:00"},
-        {"part second cut, not rounded",
-         sys_days{2010y / 1 / 7} + 17h + 43min + 10s + 999ms, "2010/01/07 17:43:10"},
+        {"part second cut, not rounded", sys_days{2010y / 1 / 7} + 17h + 43min + 10s + 999ms,
+         "2010/01/07 17:43:10"},
         {"last second of a year", sys_days{2023y / 12 / 31} + 23h + 59min + 59s,
          "2023/12/31 23:59:59"},
         {"leap day", sys_days{2024y / 2 / 29} + 12h, "2024/02/29 12:00:00"},
