@@ -18,6 +18,7 @@ src/ui            core qt serial ui
 src/launch        core posix launch
 src/headless      core posix qt runtime launch headless
 src/app           core posix serial qt monitor_http runtime ui launch app
+src/win32         core launch headless win32
 tools             core posix common radio server ui
 bench             core posix
 fuzz              core posix fakes
