@@ -18,6 +18,9 @@ public:
     explicit TracedSerialPort(SerialPort& port) : port_(port) {}
     void setSink(TraceSink& sink) { sink_ = &sink; }
 
+    [[nodiscard]] std::string devicePathOf(int comPort) const override {
+        return port_.devicePathOf(comPort);
+    }
     void CommOpen(const std::string& device, const std::string& settings) override {
         port_.CommOpen(device, settings);
     }

@@ -9,8 +9,10 @@
 
 #include <algorithm>
 #include <array>
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,7 +24,7 @@
 #include "fakes/fake_timer.h"
 #include "fakes/recording_view.h"
 #include "fakes/temp_dir.h"
-#include "posix/posix_file_store.h"
+#include "support/system_file_store.h"
 
 namespace mvs {
 namespace {
@@ -50,6 +52,10 @@ public:
 
     Gateway& gateway() override { return gateway_; }
     void startMonitoring() override { ++monitoringStarts; }
+    void startTrace(const Settings& /*settings*/,
+                    const std::optional<std::filesystem::path>& file) override {
+        traceFiles.push_back(file);
+    }
 
     FakeSerialPort serial;
     std::array<FakeSocket, kConnectionCount> sockets;
@@ -59,6 +65,7 @@ public:
     FakeTimer timer5;
     FakeTimer portRetry;
     int monitoringStarts = 0;
+    std::vector<std::optional<std::filesystem::path>> traceFiles;
 
 private:
     Gateway gateway_;
@@ -110,8 +117,8 @@ protected:
     }
 
     int run() {
-        GatewayStartup startup({ini, PasswordKey::factoryDefault(), std::nullopt}, platform(),
-                               front);
+        GatewayStartup startup({ini, PasswordKey::factoryDefault(), std::nullopt, traceFile},
+                               platform(), front);
         startupOf = &startup;
         const int status = startup.run();
         startupOf = nullptr;
@@ -128,7 +135,8 @@ protected:
 
     test::TempDir dir;
     std::filesystem::path ini = dir / "mvSource.ini";
-    PosixFileStore files;
+    std::optional<std::filesystem::path> traceFile;
+    test::SystemFileStore files;
     test::FakeClock clock;
     FakeLoop loop;
     RecordingFrontEnd front;
@@ -143,8 +151,16 @@ TEST_F(GatewayStartupTest, AnOrdinaryStartLoadsInitsShowsAndRuns) {
     EXPECT_THAT(front.texts(), ElementsAre("<START> Waiting for data..."));
     EXPECT_EQ(loop.runs, 1);
     EXPECT_EQ(engine->monitoringStarts, 1);
+    EXPECT_THAT(engine->traceFiles, ElementsAre(std::nullopt));
     EXPECT_TRUE(engine->timer1.isEnabled()) << "the poll runs";
     EXPECT_TRUE(engine->timer5.isEnabled()) << "Init ran";
+}
+
+TEST_F(GatewayStartupTest, TheCommandLinesTraceFileReachesTheEngine) {
+    storePassword();
+    traceFile = std::filesystem::path("site.pcapng");
+    EXPECT_EQ(run(), kExitSuccess);
+    EXPECT_THAT(engine->traceFiles, ElementsAre(std::filesystem::path("site.pcapng")));
 }
 
 TEST_F(GatewayStartupTest, ABadSettingLoadsTheFrontEndAheadOfItsErrorAndTheStartRunsOn) {
