@@ -98,7 +98,8 @@ int runService(const GatewayStart& start) {
     EventLog log(clock);
     ConsoleLogSink console;
     log.addSink(console);
-    ConsoleView view(log);
+    ConsoleView view;
+    view.setLog(&log);
     log.setAttention(&view);
 
     Win32FileStore files;
