@@ -116,13 +116,11 @@ protected:
                            passwordSettingValue("secret", PasswordKey::factoryDefault()));
     }
 
+    /// Runs a start; it stays, with the engine it made, for the test to look at afterwards.
     int run() {
-        GatewayStartup startup({ini, PasswordKey::factoryDefault(), std::nullopt, traceFile},
-                               platform(), front);
-        startupOf = &startup;
-        const int status = startup.run();
-        startupOf = nullptr;
-        return status;
+        startup.emplace(StartRequest{ini, PasswordKey::factoryDefault(), std::nullopt, traceFile},
+                        platform(), front);
+        return startup->run();
     }
 
     StartPlatform platform() {
@@ -141,19 +139,22 @@ protected:
     FakeLoop loop;
     RecordingFrontEnd front;
     FakeEngine* engine = nullptr;
-    GatewayStartup* startupOf = nullptr;
+    // Last, so that it goes first: its engine refers to everything above.
+    std::optional<GatewayStartup> startup;
 };
 
 TEST_F(GatewayStartupTest, AnOrdinaryStartLoadsInitsShowsAndRuns) {
     storePassword();
     EXPECT_EQ(run(), kExitSuccess);
-    EXPECT_THAT(front.steps, ElementsAre("attach", "load", "show", "unload", "detach"));
+    EXPECT_THAT(front.steps, ElementsAre("attach", "load", "show", "unload"));
     EXPECT_THAT(front.texts(), ElementsAre("<START> Waiting for data..."));
     EXPECT_EQ(loop.runs, 1);
     EXPECT_EQ(engine->monitoringStarts, 1);
     EXPECT_THAT(engine->traceFiles, ElementsAre(std::nullopt));
     EXPECT_TRUE(engine->timer1.isEnabled()) << "the poll runs";
     EXPECT_TRUE(engine->timer5.isEnabled()) << "Init ran";
+    startup.reset();
+    EXPECT_EQ(front.steps.back(), "detach") << "the front end lets go of the engine at the end";
 }
 
 TEST_F(GatewayStartupTest, TheCommandLinesTraceFileReachesTheEngine) {
@@ -190,15 +191,14 @@ TEST_F(GatewayStartupTest, AnUnreadableSettingsFileStillLoadsAndRuns) {
     EXPECT_EQ(run(), kExitSuccess);
     ASSERT_FALSE(front.texts().empty());
     EXPECT_EQ(front.texts().front(), "<START> Waiting for data...");
-    EXPECT_THAT(front.steps,
-                ElementsAre("attach", "load", "configure", "show", "unload", "detach"));
+    EXPECT_THAT(front.steps, ElementsAre("attach", "load", "configure", "show", "unload"));
     EXPECT_EQ(engine->gateway().settings().serverPassword[0], "typed");
     EXPECT_EQ(loop.runs, 1);
 }
 
 TEST_F(GatewayStartupTest, ARefusedFirstRunEndsWith78WithoutTheLoop) {
     EXPECT_EQ(run(), kExitConfiguration);
-    EXPECT_THAT(front.steps, ElementsAre("attach", "configure", "unload", "detach"));
+    EXPECT_THAT(front.steps, ElementsAre("attach", "configure", "unload"));
     EXPECT_EQ(loop.runs, 0);
     EXPECT_EQ(engine->monitoringStarts, 0);
     EXPECT_FALSE(engine->timer5.isEnabled()) << "no Init";
@@ -206,12 +206,12 @@ TEST_F(GatewayStartupTest, ARefusedFirstRunEndsWith78WithoutTheLoop) {
 
 TEST_F(GatewayStartupTest, AStopDuringTheFirstRunEndsItWith78WhateverTheDialogHeld) {
     front.onConfigure = [this](Settings& settings) {
-        startupOf->stop();
+        startup->stop();
         settings.serverPassword[0] = "typed";
         return true;
     };
     EXPECT_EQ(run(), kExitConfiguration);
-    EXPECT_THAT(front.steps, ElementsAre("attach", "configure", "endSession", "unload", "detach"));
+    EXPECT_THAT(front.steps, ElementsAre("attach", "configure", "endSession", "unload"));
     EXPECT_EQ(loop.runs, 0);
     EXPECT_GE(loop.quits, 1);
     EXPECT_FALSE(engine->timer5.isEnabled()) << "no Init after the stop";
