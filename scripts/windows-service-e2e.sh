@@ -1,0 +1,113 @@
+#!/bin/sh
+# mvsource-headless.exe as a Windows service under Wine's service manager, between the Linux
+# radio simulator (its pseudo-terminal mapped to COM4) and the Linux server simulator on
+# 127.0.0.1:
+#   scripts/windows-service-e2e.sh WINDOWS_BUILD LINUX_BUILD
+# --install-service registers it with its settings file (a quoted program path), `net start`
+# starts it, it logs in and passes the radio's reports, `net stop` closes the link and ends the
+# process, and --uninstall-service removes the service and its event source.
+# Needs WINEPREFIX set to a prefix of its own (scripts/test-windows.sh does so).
+set -eu
+cd "$(dirname "$0")/.."
+exe="$(cd "$1" && pwd)/bin/mvsource-headless.exe"
+sims="$(cd "$2" && pwd)/bin"
+work="$PWD/$1/service-e2e"
+rm -rf "$work"
+mkdir -p "$work/settings folder"
+service_key='HKLM\System\CurrentControlSet\Services\mvsource'
+pids=""
+cleanup() {
+    wine "$exe" --uninstall-service >/dev/null 2>&1 || true
+    wineserver -k 2>/dev/null || true
+    for pid in $pids; do
+        kill "$pid" 2>/dev/null || true
+    done
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+fail() {
+    echo "windows service e2e: FAILED: $*" >&2
+    for name in server radio install start stop uninstall events; do
+        [ -f "$work/$name.out" ] && { echo "--- $name" >&2; tail -n 30 "$work/$name.out" >&2; }
+    done
+    exit 1
+}
+# wait_for FILE PATTERN SECONDS: until a line of FILE matches the basic regular expression.
+wait_for() {
+    deadline=$(($(date +%s) + $3))
+    until grep -q -- "$2" "$1" 2>/dev/null; do
+        [ "$(date +%s)" -lt "$deadline" ] || fail "no line '$2' in $(basename "$1") within $3 s"
+        sleep 0.2
+    done
+}
+# The service's process, as Wine shows it among the processes of this machine.
+service_running() { pgrep -f 'mvsource-headless\.exe.*--service' >/dev/null; }
+step() { echo "windows service e2e: $*"; }
+started=$(date +%s)
+
+"$sims/mvsource-server-sim" --port 0 >"$work/server.out" 2>&1 </dev/null &
+pids="$pids $!"
+wait_for "$work/server.out" '^listening 127\.0\.0\.1:' 10
+port=$(sed -n 's/^listening 127\.0\.0\.1://p' "$work/server.out")
+
+"$sims/mvsource-radio-sim" --periodic 1 >"$work/radio.out" 2>&1 &
+pids="$pids $!"
+wait_for "$work/radio.out" '^/dev/pts/' 10
+wine reg add 'HKLM\Software\Wine\Ports' /v COM4 /d "$(head -n 1 "$work/radio.out")" /f \
+    >/dev/null 2>&1
+wineserver -k 2>/dev/null || true
+wineserver -w
+# Wine ends its services with the last program: the server stays up until the end. The first
+# program starts Wine's service manager, whose services write Wine's trace of the event log
+# (the lines ReportEventW was given) to that program's standard error.
+wineserver -p
+WINEDEBUG=+eventlog wine "$exe" --version >/dev/null 2>"$work/events.log"
+
+settings=$(winepath -w "$work/settings folder/mvSource.ini" 2>/dev/null)
+wine "$exe" --settings "$settings" --set "COM/Port=4" --set "Server/TCP Port=$port" \
+    >"$work/set.out" 2>&1 || fail "--set: $(cat "$work/set.out")"
+echo secret | wine "$exe" --settings "$settings" --set-password primary >/dev/null 2>&1 ||
+    fail "--set-password"
+
+wine "$exe" --install-service --settings "$settings" >"$work/install.out" 2>&1 ||
+    fail "--install-service failed"
+wine reg query "$service_key" /v ImagePath >"$work/image.out" 2>&1 || fail "no service registered"
+program=$(winepath -w "$exe" 2>/dev/null)
+grep -qF "\"$program\" --service --settings \"$settings\"" "$work/image.out" ||
+    fail "the service's command line: $(cat "$work/image.out")"
+wine reg query 'HKLM\System\CurrentControlSet\Services\EventLog\Application\mvsource' \
+    /v EventMessageFile >/dev/null 2>&1 || fail "no event source registered"
+step "installed with a quoted program path and its settings file"
+
+wine net start mvsource >"$work/start.out" 2>&1 || fail "net start failed"
+wait_for "$work/server.out" '^login 1 K3035:' 40
+wait_for "$work/server.out" '^message 1 fleet=100 unit=1000 type=GPS' 30
+step "started by the service manager, logged in, a radio report reached the server"
+
+wine net stop mvsource >"$work/stop.out" 2>&1 || fail "net stop failed"
+wait_for "$work/server.out" '^closed 1\|^disconnected 1' 20
+deadline=$(($(date +%s) + 20))
+while service_running; do
+    [ "$(date +%s)" -lt "$deadline" ] || fail "the service's process outlived its stop"
+    sleep 0.2
+done
+step "net stop closed the link and ended the process"
+
+grep -q 'ReportEventW L"<START> Waiting for data..."' "$work/events.log" ||
+    fail "no start event in the event log"
+if grep 'ReportEventW' "$work/events.log" | grep -q '<RX>\|<TX>'; then
+    fail "radio traffic went to the event log"
+fi
+step "the start went to the event log, the radio traffic did not"
+
+wine "$exe" --uninstall-service >"$work/uninstall.out" 2>&1 || fail "--uninstall-service failed"
+if wine reg query "$service_key" >/dev/null 2>&1; then
+    fail "the service is still registered"
+fi
+if wine reg query 'HKLM\System\CurrentControlSet\Services\EventLog\Application\mvsource' \
+    >/dev/null 2>&1; then
+    fail "the event source is still registered"
+fi
+step "uninstalled: the service and its event source are gone"
+echo "windows service e2e: passed in $(($(date +%s) - started)) s"
