@@ -6,7 +6,7 @@ packages="cmake ninja-build g++ ccache pkg-config clang clang-format clang-tidy 
   qt6-httpserver-dev qt6-websockets-dev prometheus chromium
   xvfb xauth xdotool x11-utils fonts-dejavu-core util-linux passwd
   dpkg-dev file adduser systemd lintian libsystemd-dev devscripts python3 stress-ng tshark
-  g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 googletest socat"
+  g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 googletest socat nsis"
 missing=""
 for p in $packages; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

@@ -6,10 +6,13 @@
 #      pseudo-terminal pair, for the serial port's tests
 #   3. the test programs (the core's and the Windows layer's), through ctest
 #   4. scripts/windows-e2e.sh: the program between the Linux radio and server simulators
+#   5. scripts/windows-service-e2e.sh: the same as a service of Wine's service manager
+#   6. scripts/windows-installer-test.sh: the installer and uninstaller, silent
 set -eu
 cd "$(dirname "$0")/.."
 dir=build-windows
 scripts/build-windows.sh "$dir"
+cmake --build "$dir" --target installer
 # The simulators of the end-to-end run are Linux programs of the ordinary build.
 cmake -S . -B build -G Ninja >/dev/null
 cmake --build build --target mvsource-radio-sim mvsource-server-sim
@@ -48,3 +51,5 @@ kill "$socat_pid" 2>/dev/null || true
 socat_pid=""
 
 scripts/windows-e2e.sh "$dir" build
+scripts/windows-service-e2e.sh "$dir" build
+scripts/windows-installer-test.sh "$dir"
