@@ -49,7 +49,7 @@ void WINAPI serviceMain(DWORD /*argc*/, LPWSTR* /*argv*/) {
     }
     // The session outlives every control: the manager sends none after the stopped report.
     ServiceSession session;
-    const SERVICE_STATUS_HANDLE handle =
+    SERVICE_STATUS_HANDLE handle =
         ::RegisterServiceCtrlHandlerExW(std::wstring(kServiceName).c_str(), &onControl, &session);
     if (handle == nullptr) {
         return;
@@ -101,7 +101,7 @@ void ServiceSession::setStopHandler(std::function<void()> onStop) {
 }
 
 void ServiceSession::report(DWORD state, DWORD controls, DWORD waitHintMs, int exitStatus) {
-    const SERVICE_STATUS_HANDLE handle = handle_.load();
+    SERVICE_STATUS_HANDLE handle = handle_.load();
     if (handle == nullptr) {
         return;
     }
