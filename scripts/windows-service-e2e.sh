@@ -5,7 +5,8 @@
 #   scripts/windows-service-e2e.sh WINDOWS_BUILD LINUX_BUILD
 # --install-service registers it with its settings file (a quoted program path), `net start`
 # starts it, it logs in and passes the radio's reports, `net stop` closes the link and ends the
-# process, and --uninstall-service removes the service and its event source.
+# process, and --uninstall-service removes the service and its event source. A service without
+# its password stops with exit code 78 and an error event.
 # Needs WINEPREFIX set to a prefix of its own (scripts/test-windows.sh does so).
 set -eu
 cd "$(dirname "$0")/.."
@@ -110,4 +111,22 @@ if wine reg query 'HKLM\System\CurrentControlSet\Services\EventLog\Application\m
     fail "the event source is still registered"
 fi
 step "uninstalled: the service and its event source are gone"
+
+# Without a password the service stops at once, and says why where an administrator looks.
+bare=$(winepath -w "$work/settings folder/bare.ini" 2>/dev/null)
+wine "$exe" --settings "$bare" --set "COM/Port=4" >/dev/null 2>&1 || fail "--set bare.ini"
+wine "$exe" --install-service --settings "$bare" >"$work/install.out" 2>&1 ||
+    fail "--install-service bare.ini"
+wine net start mvsource >"$work/start.out" 2>&1 || true
+deadline=$(($(date +%s) + 20))
+until wine sc query mvsource 2>/dev/null | grep -q 'STATE *: 1 *STOPPED'; do
+    [ "$(date +%s)" -lt "$deadline" ] || fail "the service without a password did not stop"
+    sleep 0.5
+done
+wine sc query mvsource 2>/dev/null | grep -q 'SERVICE_EXIT_CODE *: 78' ||
+    fail "the service without a password stopped without its exit code 78"
+grep -q 'ReportEventW L"<ERROR> the password of the Zantor server is not set' "$work/events.log" ||
+    fail "no event told the missing password"
+wine "$exe" --uninstall-service >"$work/uninstall.out" 2>&1 || fail "--uninstall-service bare.ini"
+step "without a password it stopped with exit code 78 and an error event"
 echo "windows service e2e: passed in $(($(date +%s) - started)) s"
