@@ -27,21 +27,9 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-fail() {
-    echo "windows e2e: FAILED: $*" >&2
-    for name in gateway server radio radio2; do
-        [ -f "$work/$name.out" ] && { echo "--- $name" >&2; tail -n 30 "$work/$name.out" >&2; }
-    done
-    exit 1
-}
-# wait_for FILE PATTERN SECONDS: until a line of FILE matches the basic regular expression.
-wait_for() {
-    deadline=$(($(date +%s) + $3))
-    until grep -q -- "$2" "$1" 2>/dev/null; do
-        [ "$(date +%s)" -lt "$deadline" ] || fail "no line '$2' in $(basename "$1") within $3 s"
-        sleep 0.2
-    done
-}
+e2e_name="windows e2e"
+e2e_outputs="gateway server radio radio2"
+. scripts/e2e-wait.sh
 step() { echo "windows e2e: $*"; }
 started=$(date +%s)
 

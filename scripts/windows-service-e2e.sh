@@ -27,21 +27,9 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-fail() {
-    echo "windows service e2e: FAILED: $*" >&2
-    for name in server radio install start stop uninstall events; do
-        [ -f "$work/$name.out" ] && { echo "--- $name" >&2; tail -n 30 "$work/$name.out" >&2; }
-    done
-    exit 1
-}
-# wait_for FILE PATTERN SECONDS: until a line of FILE matches the basic regular expression.
-wait_for() {
-    deadline=$(($(date +%s) + $3))
-    until grep -q -- "$2" "$1" 2>/dev/null; do
-        [ "$(date +%s)" -lt "$deadline" ] || fail "no line '$2' in $(basename "$1") within $3 s"
-        sleep 0.2
-    done
-}
+e2e_name="windows service e2e"
+e2e_outputs="server radio install start stop uninstall"
+. scripts/e2e-wait.sh
 # The service's process, as Wine shows it among the processes of this machine.
 service_running() { pgrep -f 'mvsource-headless\.exe.*--service' >/dev/null; }
 step() { echo "windows service e2e: $*"; }
@@ -84,6 +72,7 @@ step "installed with a quoted program path and its settings file"
 wine net start mvsource >"$work/start.out" 2>&1 || fail "net start failed"
 wait_for "$work/server.out" '^login 1 K3035:' 40
 wait_for "$work/server.out" '^message 1 fleet=100 unit=1000 type=GPS' 30
+service_running || fail "no process of the service among the machine's processes"
 step "started by the service manager, logged in, a radio report reached the server"
 
 wine net stop mvsource >"$work/stop.out" 2>&1 || fail "net stop failed"
