@@ -21,4 +21,6 @@ function(mvs_windows_test_program name)
 endfunction()
 
 mvs_windows_test_program(core_tests FOLDERS core LIBS mvs_core mvs_win32)
+# The label tables are checked against the monitoring guide in the source tree.
+target_compile_definitions(core_tests PRIVATE MVS_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 mvs_windows_test_program(win32_tests FOLDERS win32 LIBS mvs_win32 mvs_commands shell32)
