@@ -8,14 +8,26 @@
 #   4. scripts/windows-e2e.sh: the program between the Linux radio and server simulators
 #   5. scripts/windows-service-e2e.sh: the same as a service of Wine's service manager
 #   6. scripts/windows-installer-test.sh: the installer and uninstaller, silent
+# Run alone (scripts/test.sh windows) it needs nothing of the other stages: it installs what is
+# missing and builds the Linux simulators itself, in the ordinary build when there is one.
 set -eu
 cd "$(dirname "$0")/.."
+export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
 dir=build-windows
+started=$(date +%s)
+scripts/install-deps.sh
 scripts/build-windows.sh "$dir"
+# The simulators of the end-to-end run are Linux programs: those of the ordinary build when it
+# is configured (the build stage runs before this one), else a build of the tools alone, which
+# leaves the options of an ordinary build to be made later untouched.
+linux=build
+if [ ! -f "$linux/CMakeCache.txt" ]; then
+    linux="$dir-linux-tools"
+    cmake -S . -B "$linux" -G Ninja -DMVS_QT=OFF -DMVS_TESTS=OFF -DMVS_BENCH=OFF >/dev/null
+fi
+cmake --build "$linux" --target mvsource-radio-sim mvsource-server-sim
 cmake --build "$dir" --target installer
-# The simulators of the end-to-end run are Linux programs of the ordinary build.
-cmake -S . -B build -G Ninja >/dev/null
-cmake --build build --target mvsource-radio-sim mvsource-server-sim
+echo "built in $(($(date +%s) - started)) s"
 
 export WINEPREFIX="$PWD/$dir/wine" WINEDEBUG=-all WINEARCH=win64 WINEDLLOVERRIDES="mscoree,mshtml="
 work="$PWD/$dir/stage"
@@ -29,8 +41,9 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
+# The prefix is made (or brought up to date) once per run, before any test starts Wine.
 started=$(date +%s)
-wineboot -u >"$work/wineboot.log" 2>&1 || true
+wineboot -u >"$work/wineboot.log" 2>&1 || { cat "$work/wineboot.log" >&2; exit 1; }
 
 socat pty,raw,echo=0,link="$work/com1" pty,raw,echo=0,link="$work/com2" 2>"$work/socat.log" &
 socat_pid=$!
@@ -50,6 +63,6 @@ MVS_COM_PAIR=1,2 ctest --test-dir "$dir" --output-on-failure
 kill "$socat_pid" 2>/dev/null || true
 socat_pid=""
 
-scripts/windows-e2e.sh "$dir" build
-scripts/windows-service-e2e.sh "$dir" build
+scripts/windows-e2e.sh "$dir" "$linux"
+scripts/windows-service-e2e.sh "$dir" "$linux"
 scripts/windows-installer-test.sh "$dir"

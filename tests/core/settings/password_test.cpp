@@ -235,7 +235,7 @@ TEST(PasswordKeyFile, TakesTheFirstEightBytes) {
     EXPECT_THAT(error, Not(HasSubstr("1234567")));
 
     EXPECT_FALSE(readPasswordKeyFile(files, dir / "missing", error).has_value());
-    EXPECT_THAT(error, HasSubstr("No such file or directory"));
+    EXPECT_THAT(error, HasSubstr(test::missingFileText()));
 }
 
 TEST(PasswordKeyValue, TheFactoryDefaultIsTheKnownKey) {

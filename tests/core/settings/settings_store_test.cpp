@@ -151,8 +151,8 @@ TEST_F(SettingsStoreTest, AFailingWriteIsLoggedOnceUntilAWriteSucceedsAgain) {
     EXPECT_FALSE(lost.WriteSetting("COM", "Debug", "False"));
     EXPECT_FALSE(lost.writeEntries({{"A", "k", "1"}, {"A", "j", "2"}}, "WriteSetting"));
     ASSERT_EQ(log.lines.size(), 1U);
-    EXPECT_TRUE(log.lines[0].starts_with("<ERROR> WriteSetting (cannot create a file in "));
-    EXPECT_TRUE(log.lines[0].ends_with("No such file or directory)"));
+    EXPECT_EQ(log.lines[0], "<ERROR> WriteSetting (" +
+                                test::cannotCreateText(dir / "missing/mvSource.ini") + ")");
 
     std::filesystem::create_directory(dir / "missing");
     EXPECT_TRUE(lost.WriteSetting("COM", "Port", "1"));

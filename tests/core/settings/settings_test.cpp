@@ -194,7 +194,10 @@ TEST_F(SettingsFileTest, WhatASaveWritesLoadsBack) {
     const Settings saved = customSettings();
     ASSERT_TRUE(saveSettings(store, key, saved));
     EXPECT_EQ(loadSettings(store, key), saved);
-    EXPECT_TRUE(test::isPrivateFile(file)) << "a new settings file may hold password cipher text";
+    if (test::systemShowsFileAccess()) {
+        EXPECT_TRUE(test::isPrivateFile(file))
+            << "a new settings file may hold password cipher text";
+    }
     EXPECT_TRUE(log.lines.empty());
 }
 
