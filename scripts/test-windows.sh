@@ -12,7 +12,9 @@
 # missing and builds the Linux simulators itself, in the ordinary build when there is one.
 set -eu
 cd "$(dirname "$0")/.."
-export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
+# The compiler cache of scripts/test.sh, when this script is run by itself.
+cache="${MVS_CACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/mvsource-ci}"
+export CCACHE_DIR="${CCACHE_DIR:-$cache/ccache}" CCACHE_BASEDIR="$(pwd)" CCACHE_NOHASHDIR=true
 dir=build-windows
 started=$(date +%s)
 scripts/install-deps.sh
