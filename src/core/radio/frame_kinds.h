@@ -105,9 +105,11 @@ constexpr const FrameKind* frameKindOf(std::string_view frame) {
 }
 
 namespace detail {
+// A row without its decoder is refused as a missing initializer; the decoder's address is not
+// compared here, as GCC's sanitizers make that comparison no constant expression.
 constexpr bool frameKindRowIsWhole(const FrameKind& kind) {
-    return kind.decode != nullptr && kind.counted != RadioFrameKind::Unknown &&
-           !labelOf(kind.counted).empty() && (kind.minLength > 0) != kind.tooShort.empty() &&
+    return kind.counted != RadioFrameKind::Unknown && !labelOf(kind.counted).empty() &&
+           (kind.minLength > 0) != kind.tooShort.empty() &&
            (kind.version2 || !kind.takesLead(kVersion2Lead));
 }
 
