@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -68,6 +69,18 @@ enum SocketState : int {
     kSocketConnected = 7,
     kSocketPeerClosing = 8,
     kSocketError = 9,
+};
+
+/// Where a platform's socket delivers its events: each is called from the event loop, never from
+/// inside a call on the socket. Any of them may be left empty.
+struct SocketEvents {
+    std::function<void()> onConnect;
+    /// Bytes are waiting for readAll(). Raised once for any number of chunks that arrived
+    /// before it was delivered.
+    std::function<void()> onDataArrival;
+    /// The peer closed the connection in order.
+    std::function<void()> onClose;
+    std::function<void(int number, const std::string& description)> onError;
 };
 
 /// One TCP client connection. Its events enter the engine as calls (connect, data arrival,

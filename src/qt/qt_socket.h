@@ -33,17 +33,6 @@
 
 namespace mvs {
 
-/// The calls through which a socket's events enter the engine. Any of them may be left empty.
-struct SocketEvents {
-    std::function<void()> onConnect;
-    /// Bytes are waiting for readAll(). Raised once for any number of chunks that arrived
-    /// before it was delivered.
-    std::function<void()> onDataArrival;
-    /// The peer closed the connection in order.
-    std::function<void()> onClose;
-    std::function<void(int number, const std::string& description)> onError;
-};
-
 class QtSocket final : public Socket {
 public:
     explicit QtSocket(SocketEvents events = {});

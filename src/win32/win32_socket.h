@@ -23,15 +23,6 @@
 
 namespace mvs {
 
-/// The calls through which a socket's events enter the engine. Any of them may be left empty.
-struct SocketEvents {
-    std::function<void()> onConnect;
-    /// Bytes are waiting for readAll(); raised once for any number of chunks.
-    std::function<void()> onDataArrival;
-    std::function<void()> onClose;
-    std::function<void(int number, const std::string& description)> onError;
-};
-
 class Win32Socket final : public Socket {
 public:
     /// `loop` must outlive the socket; Winsock must be started (WSAStartup).
