@@ -19,8 +19,7 @@ void QtEventLoop::quit() {
 }
 
 std::unique_ptr<RunningEngine> makeRuntimeEngine(const EngineRequest& request) {
-    return std::make_unique<GatewayRuntime>(request.settings, request.clock, request.log,
-                                            request.view, request.recovery, request.monitor);
+    return std::make_unique<GatewayRuntime>(request);
 }
 
 }  // namespace mvs

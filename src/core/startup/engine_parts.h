@@ -1,0 +1,49 @@
+#pragma once
+// The parts a platform runs the engine on: its serial port, its two server sockets and its six
+// timers. Each is a port the engine drives, and each calls the engine back from the platform's
+// event loop (a tick, room on the serial line, a socket's event) through the handler it is given.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+
+#include "core/ports.h"
+
+namespace mvs {
+
+/// The engine's timers, by what each does.
+enum class EngineTimer : std::uint8_t {
+    Poll,               ///< Timer1: the serial poll
+    PrimaryConnection,  ///< Timer2 of the primary server's link
+    EmailConnection,    ///< Timer2 of the e-mail server's link
+    ResponseWait,       ///< Timer3: the end of the wait for the radio's response
+    Warning,            ///< Timer5: the no-connection warning
+    PortRetry,          ///< the next try of a failed or lost port
+};
+inline constexpr std::array kEngineTimers{
+    EngineTimer::Poll,         EngineTimer::PrimaryConnection, EngineTimer::EmailConnection,
+    EngineTimer::ResponseWait, EngineTimer::Warning,           EngineTimer::PortRetry};
+inline constexpr std::size_t kEngineTimerCount = kEngineTimers.size();
+
+class EngineParts {
+public:
+    EngineParts() = default;
+    EngineParts(const EngineParts&) = delete;
+    EngineParts& operator=(const EngineParts&) = delete;
+    EngineParts(EngineParts&&) = delete;
+    EngineParts& operator=(EngineParts&&) = delete;
+    virtual ~EngineParts() = default;
+
+    [[nodiscard]] virtual SerialPort& serial() = 0;
+    /// The socket of connection `index` (kPrimaryConnection, kEmailConnection).
+    [[nodiscard]] virtual Socket& socket(int index) = 0;
+    [[nodiscard]] virtual Timer& timer(EngineTimer which) = 0;
+
+    /// What each part calls from the event loop; an empty handler silences it.
+    virtual void setTickHandler(EngineTimer which, std::function<void()> onTick) = 0;
+    virtual void setSerialWritableHandler(std::function<void()> onWritable) = 0;
+    virtual void setSocketEvents(int index, SocketEvents events) = 0;
+};
+
+}  // namespace mvs
