@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "core/startup/gateway_startup.h"
-#include "headless/service_front_end.h"
+#include "headless/headless_front_end.h"
 #include "headless/systemd_notifier.h"
 #include "launch/commands.h"
 #include "qt/console_log.h"
@@ -36,7 +36,16 @@ int runHeadless(const GatewayStart& start, int argc, char** argv) {
     ConsoleLog console(stdout, toJournal ? ConsoleStyle::Journal : ConsoleStyle::Stamped);
     SystemdNotifier systemd;
     QtStartPlatform platform;
-    ServiceFrontEnd service(console, systemd, start.settingsPath);
+    HeadlessFrontEnd service(
+        HeadlessHooks{{&console},
+                      [&console](const std::string& message) {
+                          // The lines logged so far come before the message.
+                          console.flush();
+                          complain(message);
+                      },
+                      [&systemd] { systemd.ready(); },
+                      [&systemd](const std::string& line) { systemd.status(line); }},
+        start.settingsPath);
     GatewayStartup startup(
         {start.settingsPath, start.key, start.commandLine.monitor, start.commandLine.traceFile},
         platform.parts(), service);

@@ -1,7 +1,8 @@
 #pragma once
 // Where an installed copy keeps its settings: a copy under Program Files is the installer's,
 // run by the window's user and by the service alike, so its settings lie in the machine's
-// program data (%ProgramData%\mvsource\mvSource.ini) and not in one user's profile.
+// program data (%ProgramData%\mvsource\mvSource.ini) and not in one user's profile. Both
+// Windows programs take their settings from here unless --settings names a file.
 
 #include <filesystem>
 
@@ -11,5 +12,11 @@ namespace mvs {
 /// Windows names files).
 bool isInstalledCopy(const std::filesystem::path& programFolder,
                      const std::filesystem::path& programFiles);
+
+/// The settings file without --settings: mvSource.ini in the machine's program data for a copy
+/// installed under Program Files, beside the program when its folder takes new files (the place
+/// the gateway always had), else under the user's roaming application data. The folder is made
+/// on the way.
+std::filesystem::path settingsPathWithoutOption();
 
 }  // namespace mvs

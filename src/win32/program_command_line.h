@@ -1,0 +1,23 @@
+#pragma once
+// The command line of both Windows programs: the arguments as UTF-8, the commands that need no
+// gateway (--set, --set-password, --show-settings, --version, --help) on the Windows file store
+// and settings place, and the options the Windows build cannot serve refused.
+
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "launch/commands.h"
+
+namespace mvs {
+
+/// The arguments after the program's name, UTF-16 as wmain has them, as UTF-8, which the
+/// standard library's paths read back as UTF-16.
+std::vector<std::string> argumentsOf(int argc, wchar_t** argv);
+
+/// prepareStart on Windows: the Windows settings files and their place, a secret typed without
+/// echo, no demo. The monitoring and the trace are refused with a usage status: this build
+/// serves no monitoring and writes no trace.
+std::variant<int, GatewayStart> prepareWindowsStart(const std::vector<std::string>& args);
+
+}  // namespace mvs
