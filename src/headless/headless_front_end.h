@@ -31,6 +31,12 @@ class HeadlessFrontEnd final : public FrontEnd {
 public:
     /// `settingsPath` is named in the message of a missing password.
     HeadlessFrontEnd(HeadlessHooks hooks, std::filesystem::path settingsPath);
+    // The view calls back into the object that holds it.
+    HeadlessFrontEnd(const HeadlessFrontEnd&) = delete;
+    HeadlessFrontEnd& operator=(const HeadlessFrontEnd&) = delete;
+    HeadlessFrontEnd(HeadlessFrontEnd&&) = delete;
+    HeadlessFrontEnd& operator=(HeadlessFrontEnd&&) = delete;
+    ~HeadlessFrontEnd() override = default;
 
     [[nodiscard]] GatewayView& view() override { return view_; }
     [[nodiscard]] std::vector<LogLineSink*> logSinks() override { return hooks_.sinks; }
