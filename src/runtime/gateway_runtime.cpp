@@ -6,7 +6,9 @@
 
 #include "monitor_http/monitor_server.h"
 #include "posix/trace_file_writer.h"
-#include "runtime/qt_engine_parts.h"
+#include "qt/qt_socket.h"
+#include "qt/qt_timer.h"
+#include "serial/watched_serial_port.h"
 
 namespace mvs {
 namespace {
@@ -40,7 +42,9 @@ GatewayRuntime::GatewayRuntime(const Settings& settings, const Clock& clock, Eve
     : GatewayRuntime(EngineRequest{settings, clock, log, view, recovery, std::move(monitor)}) {}
 
 GatewayRuntime::GatewayRuntime(const EngineRequest& request)
-    : engine_(request, std::make_unique<QtEngineParts>(), qtEngineServices()) {}
+    : engine_(request,
+              std::make_unique<EnginePartsOf<WatchedSerialPort, QtSocket, QtTimer>>(serialWatcher_),
+              qtEngineServices()) {}
 
 void GatewayRuntime::start() {
     gateway().load();

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <utility>
 
 #include "core/ports.h"
 
@@ -44,6 +45,45 @@ public:
     virtual void setTickHandler(EngineTimer which, std::function<void()> onTick) = 0;
     virtual void setSerialWritableHandler(std::function<void()> onWritable) = 0;
     virtual void setSocketEvents(int index, SocketEvents events) = 0;
+};
+
+/// The parts over a platform's own types: a serial port that takes its writable handler through
+/// setWritableHandler, sockets that take their events through setEvents, and timers that take
+/// their tick through setTickHandler.
+template <class SerialT, class SocketT, class TimerT>
+class EnginePartsOf final : public EngineParts {
+public:
+    /// The serial port is made from `serialArg`, each socket and timer from `partArgs` (the
+    /// event loop they run on, or nothing); all must outlive the parts.
+    template <class SerialArg, class... PartArgs>
+    explicit EnginePartsOf(SerialArg& serialArg, PartArgs&... partArgs)
+        : serial_(serialArg),
+          sockets_{SocketT(partArgs...), SocketT(partArgs...)},
+          timers_{TimerT(partArgs...), TimerT(partArgs...), TimerT(partArgs...),
+                  TimerT(partArgs...), TimerT(partArgs...), TimerT(partArgs...)} {}
+
+    [[nodiscard]] SerialPort& serial() override { return serial_; }
+    [[nodiscard]] Socket& socket(int index) override {
+        return sockets_.at(static_cast<std::size_t>(index));
+    }
+    [[nodiscard]] Timer& timer(EngineTimer which) override {
+        return timers_.at(static_cast<std::size_t>(which));
+    }
+    void setTickHandler(EngineTimer which, std::function<void()> onTick) override {
+        timers_.at(static_cast<std::size_t>(which)).setTickHandler(std::move(onTick));
+    }
+    void setSerialWritableHandler(std::function<void()> onWritable) override {
+        serial_.setWritableHandler(std::move(onWritable));
+    }
+    void setSocketEvents(int index, SocketEvents events) override {
+        sockets_.at(static_cast<std::size_t>(index)).setEvents(std::move(events));
+    }
+
+private:
+    static_assert(kEngineTimerCount == 6, "one timer made above for each engine timer");
+    SerialT serial_;
+    std::array<SocketT, 2> sockets_;
+    std::array<TimerT, kEngineTimerCount> timers_;
 };
 
 }  // namespace mvs
