@@ -1,38 +1,13 @@
 #include "ui/options_dialog_controls.h"
 
 #include <QFocusEvent>
-#include <QGuiApplication>
-#include <QScreen>
 #include <QWidget>
 #include <array>
-#include <cmath>
 #include <cstdint>
 
 #include "core/text/windows1252.h"
 
 namespace mvs {
-namespace {
-
-constexpr double kTwipsPerInch = 1440.0;
-constexpr double kDefaultDotsPerInch = 96.0;
-
-}  // namespace
-
-TwipScale TwipScale::of(const QWidget* widget) {
-    const QScreen* screen = widget != nullptr ? widget->screen() : nullptr;
-    if (screen == nullptr) {
-        screen = QGuiApplication::primaryScreen();
-    }
-    return TwipScale(screen != nullptr ? screen->logicalDotsPerInch() : kDefaultDotsPerInch);
-}
-
-int TwipScale::pixels(int twips) const {
-    return static_cast<int>(std::lround(twips * dotsPerInch_ / kTwipsPerInch));
-}
-
-QRect TwipScale::rect(int left, int top, int width, int height) const {
-    return {pixels(left), pixels(top), pixels(width), pixels(height)};
-}
 
 SelectAllLineEdit::SelectAllLineEdit(QWidget* parent) : QLineEdit(parent) {}
 

@@ -1,33 +1,18 @@
 #pragma once
-// The building blocks of the Options dialog: places in twips turned into pixels, child widgets
-// owned by their Qt parent, the select-all text field, and the single-byte text of the settings
-// shown in widgets.
+// The building blocks of the Options dialog: child widgets owned by their Qt parent, the select-all
+// text field, and the single-byte text of the settings shown in widgets.
 
 #include <QLineEdit>
-#include <QRect>
 #include <QString>
 #include <string>
 #include <string_view>
 #include <utility>
 
+#include "ui/twips.h"
+
 class QWidget;
 
 namespace mvs {
-
-/// Places of the dialog's layout are in twips, 1440 to the inch: 15 to a pixel at 96 dots per
-/// inch, fewer on a denser screen.
-class TwipScale {
-public:
-    /// The scale of the screen the widget is on, or of the primary screen.
-    static TwipScale of(const QWidget* widget);
-    explicit TwipScale(double dotsPerInch) : dotsPerInch_(dotsPerInch) {}
-
-    [[nodiscard]] int pixels(int twips) const;
-    [[nodiscard]] QRect rect(int left, int top, int width, int height) const;
-
-private:
-    double dotsPerInch_;
-};
 
 /// A new widget owned by `parent`, which deletes it with itself.
 template <class Widget, class Parent, class... Args>

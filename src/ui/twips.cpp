@@ -29,4 +29,16 @@ std::int32_t twipsOfPixels(const QWidget* widget, std::int64_t pixels) {
     return pixelsToTwips(pixels, dotsPerInchOf(widget));
 }
 
+TwipScale TwipScale::of(const QWidget* widget) {
+    return TwipScale(dotsPerInchOf(widget));
+}
+
+int TwipScale::pixels(int twips) const {
+    return twipsToPixels(twips, dotsPerInch_);
+}
+
+QRect TwipScale::rect(int left, int top, int width, int height) const {
+    return {pixels(left), pixels(top), pixels(width), pixels(height)};
+}
+
 }  // namespace mvs

@@ -2,6 +2,7 @@
 // Twips on the screen: the windows' places and sizes are designed in twips (1440 to the inch,
 // 15 to a pixel at 96 dots per inch) and drawn at the resolution of the screen they are on.
 
+#include <QRect>
 #include <cstdint>
 
 class QWidget;
@@ -15,5 +16,20 @@ namespace mvs {
 [[nodiscard]] int pixelsOfTwips(const QWidget* widget, std::int64_t twips);
 /// Whole twips for a length in pixels on `widget`'s screen.
 [[nodiscard]] std::int32_t twipsOfPixels(const QWidget* widget, std::int64_t pixels);
+
+/// One screen's scale for the places of a dialog's layout, which are in twips: 15 to a pixel at
+/// 96 dots per inch, fewer on a denser screen.
+class TwipScale {
+public:
+    /// The scale of the screen the widget is on, or of the primary screen.
+    static TwipScale of(const QWidget* widget);
+    explicit TwipScale(double dotsPerInch) : dotsPerInch_(dotsPerInch) {}
+
+    [[nodiscard]] int pixels(int twips) const;
+    [[nodiscard]] QRect rect(int left, int top, int width, int height) const;
+
+private:
+    double dotsPerInch_;
+};
 
 }  // namespace mvs
