@@ -17,12 +17,7 @@ constexpr std::string_view kCrLf = "\r\n";
 constexpr std::size_t kMebibyte = std::size_t{1024} * 1024;
 
 std::string_view trimProfileBlanks(std::string_view text) {
-    const auto first = text.find_first_not_of(kProfileBlanks);
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    const auto last = text.find_last_not_of(kProfileBlanks);
-    return text.substr(first, last - first + 1);
+    return trimAny(text, kProfileBlanks);
 }
 
 /// A section's or key's name as look-ups compare it.

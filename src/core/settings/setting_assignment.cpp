@@ -16,14 +16,6 @@ constexpr std::string_view kNameBlanks = " \t";
 /// The status editor's fields take this many characters.
 constexpr std::size_t kMaxStatusTextLength = 32;
 
-std::string_view trimNameBlanks(std::string_view text) {
-    const auto first = text.find_first_not_of(kNameBlanks);
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    return text.substr(first, text.find_last_not_of(kNameBlanks) - first + 1);
-}
-
 bool breaksLines(std::string_view text) {
     return text.find_first_of("\r\n") != std::string_view::npos;
 }
@@ -91,7 +83,7 @@ private:
     }
 
     Checked flag() {
-        const std::string value = toLowerAscii(trimNameBlanks(assignment_.value));
+        const std::string value = toLowerAscii(trimAny(assignment_.value, kNameBlanks));
         if (value != "true" && value != "false") {
             return refuseValue("must be True or False");
         }
@@ -194,8 +186,8 @@ std::optional<SettingAssignment> parseSettingAssignment(std::string_view text) {
         return std::nullopt;
     }
     SettingAssignment assignment{
-        std::string(trimNameBlanks(text.substr(0, slash))),
-        std::string(trimNameBlanks(text.substr(slash + 1, equals - slash - 1))),
+        std::string(trimAny(text.substr(0, slash), kNameBlanks)),
+        std::string(trimAny(text.substr(slash + 1, equals - slash - 1), kNameBlanks)),
         std::string(text.substr(equals + 1))};
     if (assignment.section.empty() || assignment.key.empty()) {
         return std::nullopt;

@@ -144,13 +144,16 @@ std::optional<int> portNumber(std::string_view digits) {
     return port <= kLastPort ? std::optional<int>(port) : std::nullopt;
 }
 
-std::string trimBlanks(std::string_view text) {
-    const auto first = text.find_first_not_of(' ');
+std::string_view trimAny(std::string_view text, std::string_view blanks) {
+    const auto first = text.find_first_not_of(blanks);
     if (first == std::string_view::npos) {
         return {};
     }
-    const auto last = text.find_last_not_of(' ');
-    return std::string(text.substr(first, last - first + 1));
+    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+}
+
+std::string trimBlanks(std::string_view text) {
+    return std::string(trimAny(text, " "));
 }
 
 std::string mid(std::string_view text, std::size_t from1, std::size_t count) {

@@ -31,6 +31,8 @@ bool isNumeric(std::string_view text);
 /// digits), 0 to 65535; nullopt for anything else.
 std::optional<int> portNumber(std::string_view digits);
 
+/// The text without the characters of `blanks` at either end.
+std::string_view trimAny(std::string_view text, std::string_view blanks);
 /// Removes leading and trailing spaces (code 32) only.
 std::string trimBlanks(std::string_view text);
 

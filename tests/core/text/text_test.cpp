@@ -91,6 +91,9 @@ TEST(TextPositions, AreOneBasedAndClippedAtTheEnd) {
     EXPECT_EQ(instrNoCase("hi reply:5", "REPLY:"), 4U);
     EXPECT_EQ(trimBlanks("  a b  "), "a b");
     EXPECT_EQ(trimBlanks("\ta\t"), "\ta\t");
+    EXPECT_EQ(trimAny("\t a\tb \r", " \t\r"), "a\tb");
+    EXPECT_EQ(trimAny(" \t ", " \t"), "");
+    EXPECT_EQ(trimAny("", " "), "");
     EXPECT_EQ(toLowerAscii("FaLSE\xC9"), "false\xC9");
 }
 
