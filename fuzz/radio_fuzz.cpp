@@ -19,7 +19,7 @@ namespace mvs::fuzz {
 namespace {
 
 /// Server commands that address units in each of the ways the stack knows, and one it does not.
-constexpr std::array<std::string_view, 6> kCommands{
+constexpr auto kCommands = std::to_array<std::string_view>({
     "\x01"
     "1,7,\x02gFABC123hello\x03",
     "\x02"
@@ -29,7 +29,7 @@ constexpr std::array<std::string_view, 6> kCommands{
     "5,300,\x02gRxDEF456go\x03",
     "\x02gUABCDEFx\x03",
     "\x02Zfor nobody\x03",
-};
+});
 
 Settings settingsFor(std::uint8_t flags) {
     Settings settings = Settings::defaults();
@@ -37,7 +37,8 @@ Settings settingsFor(std::uint8_t flags) {
     settings.separateEmail = true;
     settings.version2 = (flags & 1U) == 0;
     settings.debugMode = (flags & 2U) != 0;
-    constexpr std::array<std::int32_t, 4> kTimeouts{60, 0, 1, -5};
+    constexpr auto kTimeouts = std::to_array<std::int32_t>({60, 0, 1, -5});
+    static_assert(kTimeouts.size() == 4, "two bits of the flags choose one");
     settings.statusTimeout = kTimeouts[(flags >> 2U) & 3U];
     if ((flags & 16U) != 0) {
         settings.statusText[10].clear();  // an empty text falls back to "Status=n"

@@ -132,7 +132,7 @@ bool isRestingTag(int tag) {
 }
 
 /// Server payloads worth more than random bytes: log-in replies, keep-alive, commands.
-constexpr std::array<std::string_view, 8> kPayloads{
+constexpr auto kPayloads = std::to_array<std::string_view>({
     "OK",
     "UPDATE",
     "INACTIVE",
@@ -143,7 +143,7 @@ constexpr std::array<std::string_view, 8> kPayloads{
     "3,42,\x02gFABC123hi\x03",
     "\x02"
     "F1001000x\x03",
-};
+});
 
 class ServerScript {
 public:

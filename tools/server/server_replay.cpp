@@ -12,8 +12,8 @@ namespace mvs::tools {
 namespace {
 
 /// What the simulator sends by itself: the log-in replies and the keep-alive.
-constexpr std::array<std::string_view, 6> kOwnPayloads = {"OK",   "UPDATE",  "INACTIVE",
-                                                          "CNTD", "BADPASS", "A"};
+constexpr auto kOwnPayloads =
+    std::to_array<std::string_view>({"OK", "UPDATE", "INACTIVE", "CNTD", "BADPASS", "A"});
 
 bool isOwnPayload(std::string_view payload) {
     return std::ranges::find(kOwnPayloads, payload) != kOwnPayloads.end();

@@ -6,7 +6,7 @@ namespace mvs {
 namespace {
 
 std::string_view reasonOf(int status) {
-    static constexpr std::array<std::pair<int, std::string_view>, 8> kReasons{{
+    static constexpr auto kReasons = std::to_array<std::pair<int, std::string_view>>({
         {200, "OK"},
         {400, "Bad Request"},
         {403, "Forbidden"},
@@ -15,7 +15,7 @@ std::string_view reasonOf(int status) {
         {431, "Request Header Fields Too Large"},
         {500, "Internal Server Error"},
         {503, "Service Unavailable"},
-    }};
+    });
     for (const auto& [code, reason] : kReasons) {
         if (code == status) {
             return reason;

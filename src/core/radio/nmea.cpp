@@ -28,8 +28,7 @@ Bytes withNmeaChecksum(std::string_view sentence) {
     for (const char c : body.substr(body.empty() ? 0 : 1)) {
         checksum ^= static_cast<unsigned char>(c);
     }
-    static constexpr std::array<char, 16> kHexDigits{'0', '1', '2', '3', '4', '5', '6', '7',
-                                                     '8', '9', 'A', 'B', 'C', 'D', 'E', 'F'};
+    constexpr std::string_view kHexDigits = "0123456789ABCDEF";
     Bytes out(body);
     out += '*';
     out += kHexDigits[checksum >> 4U];

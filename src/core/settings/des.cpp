@@ -1,6 +1,10 @@
 #include "core/settings/des.h"
 
+#include <algorithm>
+#include <array>
 #include <bit>
+#include <cstddef>
+#include <cstdint>
 
 namespace mvs {
 namespace {
@@ -8,34 +12,36 @@ namespace {
 // The tables of the standard, each mapping an output position to an input position, both
 // counted from 1 at the most significant bit.
 
-constexpr std::array<std::uint8_t, 64> kInitialPermutation = {
-    58, 50, 42, 34, 26, 18, 10, 2,  60, 52, 44, 36, 28, 20, 12, 4,  62, 54, 46, 38, 30, 22,
-    14, 6,  64, 56, 48, 40, 32, 24, 16, 8,  57, 49, 41, 33, 25, 17, 9,  1,  59, 51, 43, 35,
-    27, 19, 11, 3,  61, 53, 45, 37, 29, 21, 13, 5,  63, 55, 47, 39, 31, 23, 15, 7};
+constexpr auto kInitialPermutation = std::to_array<std::uint8_t>(
+    {58, 50, 42, 34, 26, 18, 10, 2,  60, 52, 44, 36, 28, 20, 12, 4,  62, 54, 46, 38, 30, 22,
+     14, 6,  64, 56, 48, 40, 32, 24, 16, 8,  57, 49, 41, 33, 25, 17, 9,  1,  59, 51, 43, 35,
+     27, 19, 11, 3,  61, 53, 45, 37, 29, 21, 13, 5,  63, 55, 47, 39, 31, 23, 15, 7});
 
-constexpr std::array<std::uint8_t, 64> kFinalPermutation = {
-    40, 8,  48, 16, 56, 24, 64, 32, 39, 7,  47, 15, 55, 23, 63, 31, 38, 6,  46, 14, 54, 22,
-    62, 30, 37, 5,  45, 13, 53, 21, 61, 29, 36, 4,  44, 12, 52, 20, 60, 28, 35, 3,  43, 11,
-    51, 19, 59, 27, 34, 2,  42, 10, 50, 18, 58, 26, 33, 1,  41, 9,  49, 17, 57, 25};
+constexpr auto kFinalPermutation = std::to_array<std::uint8_t>(
+    {40, 8,  48, 16, 56, 24, 64, 32, 39, 7,  47, 15, 55, 23, 63, 31, 38, 6,  46, 14, 54, 22,
+     62, 30, 37, 5,  45, 13, 53, 21, 61, 29, 36, 4,  44, 12, 52, 20, 60, 28, 35, 3,  43, 11,
+     51, 19, 59, 27, 34, 2,  42, 10, 50, 18, 58, 26, 33, 1,  41, 9,  49, 17, 57, 25});
 
 /// P, the permutation of the cipher function's 32 output bits.
-constexpr std::array<std::uint8_t, 32> kPermutationP = {16, 7, 20, 21, 29, 12, 28, 17, 1,  15, 23,
-                                                        26, 5, 18, 31, 10, 2,  8,  24, 14, 32, 27,
-                                                        3,  9, 19, 13, 30, 6,  22, 11, 4,  25};
+constexpr auto kPermutationP =
+    std::to_array<std::uint8_t>({16, 7, 20, 21, 29, 12, 28, 17, 1,  15, 23, 26, 5,  18, 31, 10,
+                                 2,  8, 24, 14, 32, 27, 3,  9,  19, 13, 30, 6,  22, 11, 4,  25});
 
 /// PC-1: 56 of the key's 64 bits; the parity bits 8, 16, ..., 64 are dropped.
-constexpr std::array<std::uint8_t, 56> kPermutedChoice1 = {
-    57, 49, 41, 33, 25, 17, 9,  1,  58, 50, 42, 34, 26, 18, 10, 2,  59, 51, 43,
-    35, 27, 19, 11, 3,  60, 52, 44, 36, 63, 55, 47, 39, 31, 23, 15, 7,  62, 54,
-    46, 38, 30, 22, 14, 6,  61, 53, 45, 37, 29, 21, 13, 5,  28, 20, 12, 4};
+constexpr auto kPermutedChoice1 = std::to_array<std::uint8_t>(
+    {57, 49, 41, 33, 25, 17, 9,  1,  58, 50, 42, 34, 26, 18, 10, 2,  59, 51, 43,
+     35, 27, 19, 11, 3,  60, 52, 44, 36, 63, 55, 47, 39, 31, 23, 15, 7,  62, 54,
+     46, 38, 30, 22, 14, 6,  61, 53, 45, 37, 29, 21, 13, 5,  28, 20, 12, 4});
 
 /// PC-2: the 48 bits of a subkey, taken from C followed by D.
-constexpr std::array<std::uint8_t, 48> kPermutedChoice2 = {
-    14, 17, 11, 24, 1,  5,  3,  28, 15, 6,  21, 10, 23, 19, 12, 4,  26, 8,  16, 7,  27, 20, 13, 2,
-    41, 52, 31, 37, 47, 55, 30, 40, 51, 45, 33, 48, 44, 49, 39, 56, 34, 53, 46, 42, 50, 36, 29, 32};
+constexpr auto kPermutedChoice2 =
+    std::to_array<std::uint8_t>({14, 17, 11, 24, 1,  5,  3,  28, 15, 6,  21, 10, 23, 19, 12, 4,
+                                 26, 8,  16, 7,  27, 20, 13, 2,  41, 52, 31, 37, 47, 55, 30, 40,
+                                 51, 45, 33, 48, 44, 49, 39, 56, 34, 53, 46, 42, 50, 36, 29, 32});
 
 /// Left rotations of C and D before each round's subkey.
-constexpr std::array<unsigned, 16> kKeyShifts = {1, 1, 2, 2, 2, 2, 2, 2, 1, 2, 2, 2, 2, 2, 2, 1};
+constexpr auto kKeyShifts =
+    std::to_array<unsigned>({1, 1, 2, 2, 2, 2, 2, 2, 1, 2, 2, 2, 2, 2, 2, 1});
 
 /// S1 to S8: box, row, column.
 using SBox = std::array<std::array<std::uint8_t, 16>, 4>;
@@ -73,6 +79,46 @@ constexpr std::array<SBox, 8> kSBoxes = {{
       {7, 11, 4, 1, 9, 12, 14, 2, 0, 6, 10, 13, 15, 3, 5, 8},
       {2, 1, 14, 7, 4, 10, 8, 13, 15, 12, 9, 0, 3, 5, 6, 11}}},
 }};
+
+/// Whether `table` names each of the positions 1 to `positions` exactly once.
+template <std::size_t N>
+constexpr bool takesEachPositionOnce(const std::array<std::uint8_t, N>& table,
+                                     std::size_t positions) {
+    std::array<bool, 65> taken{};
+    for (const std::uint8_t from : table) {
+        if (from == 0 || from > positions || taken.at(from)) {
+            return false;
+        }
+        taken.at(from) = true;
+    }
+    return true;
+}
+
+/// Whether every row of every box holds each of 0 to 15 once.
+constexpr bool rowsArePermutations(const std::array<SBox, 8>& boxes) {
+    for (const SBox& box : boxes) {
+        for (const auto& row : box) {
+            std::array<bool, 16> seen{};
+            for (const std::uint8_t value : row) {
+                if (value > 15 || seen.at(value)) {
+                    return false;
+                }
+                seen.at(value) = true;
+            }
+        }
+    }
+    return true;
+}
+
+// A value left out of a table (or one typed twice) fails the build rather than the cipher.
+static_assert(kInitialPermutation.size() == 64 && takesEachPositionOnce(kInitialPermutation, 64));
+static_assert(kFinalPermutation.size() == 64 && takesEachPositionOnce(kFinalPermutation, 64));
+static_assert(kPermutationP.size() == 32 && takesEachPositionOnce(kPermutationP, 32));
+// PC-1 leaves out the eight parity bits, PC-2 eight of the 56.
+static_assert(kPermutedChoice1.size() == 56 && takesEachPositionOnce(kPermutedChoice1, 64));
+static_assert(kPermutedChoice2.size() == 48 && takesEachPositionOnce(kPermutedChoice2, 56));
+static_assert(kKeyShifts.size() == 16);
+static_assert(rowsArePermutations(kSBoxes));
 
 template <std::size_t N>
 constexpr std::uint64_t permute(std::uint64_t in, unsigned inBits,
