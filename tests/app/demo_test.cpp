@@ -24,7 +24,7 @@
 #include "posix/child_process.h"
 #include "posix/posix_file_store.h"
 #include "support/output_lines.h"
-#include "support/run_program.h"
+#include "support/program_run.h"
 
 namespace mvs {
 namespace {

@@ -18,7 +18,7 @@
 #include "posix/child_process.h"
 #include "posix/posix_file_store.h"
 #include "posix/pseudo_terminal.h"
-#include "support/run_program.h"
+#include "support/program_run.h"
 
 namespace mvs {
 namespace {

@@ -12,14 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "posix/child_process.h"
 #include "qt/event_loop_wait.h"
-#include "support/output_lines.h"
+#include "support/program_run.h"
 
 namespace mvs::test {
-
-/// Variables set (a value) or removed (nullopt) for a child.
-using EnvironmentChanges = std::vector<std::pair<std::string, std::optional<std::string>>>;
 
 inline std::vector<std::string> toStrings(const QStringList& list) {
     std::vector<std::string> strings;
@@ -35,15 +31,13 @@ public:
     LineProcess(const QString& program, const QStringList& arguments,
                 EnvironmentChanges environment = {},
                 ChildProcess::Stream errors = ChildProcess::Stream::Inherit)
-        : process_(program.toStdString(), toStrings(arguments),
-                   setup(std::move(environment), errors)),
-          output_(process_.outputFd()),
-          outputReady_(process_.outputFd(), QSocketNotifier::Read) {
+        : run_(program.toStdString(), toStrings(arguments), std::move(environment), errors),
+          outputReady_(run_.outputFd(), QSocketNotifier::Read) {
         // Read whenever the event loop runs, whoever waits: a program whose output nobody
         // read would stall once the pipe is full.
         QObject::connect(&outputReady_, &QSocketNotifier::activated, [this] {
-            output_.readAvailable();
-            outputReady_.setEnabled(!output_.ended());
+            run_.readAvailable();
+            outputReady_.setEnabled(!run_.outputEnded());
         });
     }
 
@@ -55,12 +49,12 @@ public:
         std::optional<std::size_t> found;
         waitUntil(
             [&] {
-                output_.readAvailable();
-                found = output_.find(match, from);
-                return found.has_value() || output_.ended();
+                run_.readAvailable();
+                found = run_.find(match, from);
+                return found.has_value() || run_.outputEnded();
             },
             limit);
-        return found ? std::optional<std::string>(output_.lines()[*found]) : std::nullopt;
+        return found ? std::optional<std::string>(run_.lines()[*found]) : std::nullopt;
     }
 
     /// The first line, once it has come.
@@ -70,8 +64,8 @@ public:
 
     /// Every line read so far.
     const std::vector<std::string>& lines() {
-        output_.readAvailable();
-        return output_.lines();
+        run_.readAvailable();
+        return run_.lines();
     }
     /// The lines that `match` accepts.
     std::vector<std::string> linesWhere(const LineMatch& match) {
@@ -84,39 +78,32 @@ public:
         return found;
     }
     std::string allText() {
-        output_.readAvailable();
-        return output_.text();
+        run_.readAvailable();
+        return run_.linesText();
     }
     /// What the program wrote to standard error (with a pipe for it), once it has ended.
-    std::string errorOutput() { return readToEnd(process_.errorFd(), std::chrono::seconds(1)); }
+    std::string errorOutput() { return run_.errorOutput(std::chrono::seconds(1)); }
 
-    bool write(const std::string& text) {
-        return process_.writeInput(text, std::chrono::seconds(5));
-    }
-    void signal(int number) const { process_.signal(number); }
-    [[nodiscard]] long long pid() const { return process_.pid(); }
+    bool write(const std::string& text) { return run_.write(text, std::chrono::seconds(5)); }
+    void signal(int number) const { run_.signal(number); }
+    [[nodiscard]] long long pid() const { return run_.pid(); }
 
     /// The exit status once the program has ended (128 + the signal that ended it); -1 while it
     /// still runs at the deadline.
     int waitForExit(std::chrono::milliseconds limit = kIoDeadline) {
         std::optional<int> status;
-        waitUntil([&] { return (status = process_.ended()).has_value(); }, limit);
-        output_.readAvailable();
+        waitUntil(
+            [&] {
+                run_.readAvailable();
+                return (status = run_.ended()).has_value();
+            },
+            limit);
+        run_.readAvailable();
         return status.value_or(-1);
     }
 
 private:
-    static ChildProcess::Setup setup(EnvironmentChanges environment, ChildProcess::Stream errors) {
-        ChildProcess::Setup setup;
-        setup.input = ChildProcess::Stream::Pipe;
-        setup.output = ChildProcess::Stream::Pipe;
-        setup.errors = errors;
-        setup.environment = std::move(environment);
-        return setup;
-    }
-
-    ChildProcess process_;
-    OutputLines output_;
+    ProgramRun run_;
     QSocketNotifier outputReady_;
 };
 

@@ -21,7 +21,7 @@
 #include "qt/loopback_server.h"
 #include "serial/pty.h"
 #include "support/gateway_wire.h"
-#include "support/run_program.h"
+#include "support/program_run.h"
 
 namespace mvs {
 namespace {

@@ -1,29 +1,36 @@
 #pragma once
-#ifndef _WIN32
-#include <sys/stat.h>
-#endif
+// A test's own temporary folder and the small file helpers the tests share.
 
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 
+#ifdef _WIN32
+#include <random>
+#include <system_error>
+#else
+#include <sys/stat.h>
+
+#include "posix/temp_folder.h"
+#endif
+
 namespace mvs::test {
 
-/// A fresh folder under the system's temporary folder, removed with everything in it.
+#ifdef _WIN32
+/// A fresh folder under the system's temporary folder, removed with everything in it. The
+/// Windows layer has no temporary folder of its own, which the Linux tests take from the POSIX
+/// layer (the demo's), so the tests under Wine make theirs here.
 class TempDir {
 public:
     TempDir() {
-        // A name nobody else has taken, made by this process alone and private to its user.
         std::random_device random;
         const auto base = std::filesystem::temp_directory_path();
         for (int attempt = 0; attempt < 100; ++attempt) {
             const auto candidate = base / ("mvs-test-" + std::to_string(random()));
             std::error_code error;
             if (std::filesystem::create_directory(candidate, error)) {
-                std::filesystem::permissions(candidate, std::filesystem::perms::owner_all, error);
                 path_ = candidate;
                 return;
             }
@@ -34,13 +41,6 @@ public:
     TempDir& operator=(const TempDir&) = delete;
     ~TempDir() {
         std::error_code error;
-        // A test may have taken the write permission away from a folder inside.
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(path_, error)) {
-            if (entry.is_directory(error)) {
-                std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
-                                             std::filesystem::perm_options::add, error);
-            }
-        }
         std::filesystem::remove_all(path_, error);
     }
 
@@ -52,6 +52,20 @@ public:
 private:
     std::filesystem::path path_;
 };
+#else
+/// A fresh folder under the system's temporary folder, private to its owner, removed with
+/// everything in it: the POSIX layer's `TempFolder`, which the demo uses too.
+class TempDir {
+public:
+    [[nodiscard]] const std::filesystem::path& path() const { return folder_.path(); }
+    [[nodiscard]] std::filesystem::path operator/(const std::string& name) const {
+        return folder_.path() / name;
+    }
+
+private:
+    TempFolder folder_{"mvs-test-"};
+};
+#endif
 
 inline void writeFile(const std::filesystem::path& file, const std::string& bytes) {
     std::ofstream out(file, std::ios::binary | std::ios::trunc);

@@ -12,7 +12,7 @@
 
 #include "core/server/packet.h"
 #include "fakes/temp_dir.h"
-#include "support/run_program.h"
+#include "support/program_run.h"
 
 namespace mvs::test {
 

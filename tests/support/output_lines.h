@@ -46,8 +46,9 @@ public:
             }
             std::vector<std::string> complete;
             if (got > 0) {
-                complete =
-                    splitter_.feed(std::string_view(buffer.data(), static_cast<std::size_t>(got)));
+                const std::string_view piece(buffer.data(), static_cast<std::size_t>(got));
+                raw_.append(piece);
+                complete = splitter_.feed(piece);
             } else if (got == 0 || !wouldBlock(errno)) {
                 ended_ = true;
                 complete = splitter_.finish();
@@ -104,6 +105,8 @@ public:
     }
 
     [[nodiscard]] const std::vector<std::string>& lines() const { return lines_; }
+    /// Everything read so far, as it came.
+    [[nodiscard]] const std::string& raw() const { return raw_; }
     [[nodiscard]] bool ended() const { return ended_; }
 
     /// Every line read so far, each with its line feed.
@@ -119,6 +122,7 @@ private:
     int fd_;
     LineSplitter splitter_;
     std::vector<std::string> lines_;
+    std::string raw_;
     bool ended_ = false;
 };
 

@@ -1,20 +1,17 @@
 #pragma once
-// A simulator binary run as a child process: its standard input and output are pipes, its
-// standard error is collected. Every wait has a deadline; the child is ended when the object
-// goes away.
+// A simulator binary run as a child process, its output taken line by line: each wait takes the
+// lines up to the one it waited for. Every wait has a deadline; the child is ended when the
+// object goes away.
 
 #include <chrono>
 #include <cstddef>
-#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "posix/child_process.h"
-#include "posix/pipe.h"
-#include "support/output_lines.h"
+#include "support/program_run.h"
 
 namespace mvs::test {
 
@@ -30,7 +27,7 @@ inline std::string toolPath(std::string_view name) {
 class ToolProcess {
 public:
     ToolProcess(const std::string& program, const std::vector<std::string>& arguments)
-        : process_(program, arguments, allPiped()), output_(process_.outputFd()) {}
+        : run_(program, arguments) {}
 
     /// The next line of standard output not yet taken, without its line feed; nullopt at its
     /// end or when none comes in time.
@@ -39,58 +36,46 @@ public:
     }
 
     /// Takes lines until one satisfies `match` and returns it; nullopt when none comes in time.
-    std::optional<std::string> waitForLine(const std::function<bool(const std::string&)>& match,
-                                           milliseconds timeout = 5s) {
-        const auto index = output_.waitForIndex(match, timeout, taken_);
+    std::optional<std::string> waitForLine(const LineMatch& match, milliseconds timeout = 5s) {
+        const auto index = run_.waitForIndex(match, timeout, taken_);
         if (!index) {
-            taken_ = output_.lines().size();
+            taken_ = run_.lines().size();
             return std::nullopt;
         }
         taken_ = *index + 1;
-        return output_.lines()[*index];
+        return run_.lines()[*index];
     }
 
     /// Takes lines until one equals `line`; false when none comes in time.
     bool waitForLine(std::string_view line, milliseconds timeout = 5s) {
-        return waitForLine([&](const std::string& text) { return text == line; }, timeout)
-            .has_value();
+        return waitForLine(lineIs(std::string(line)), timeout).has_value();
     }
 
     /// Takes lines until one begins with `prefix` and returns it.
     std::optional<std::string> waitForPrefix(std::string_view prefix, milliseconds timeout = 5s) {
-        return waitForLine([&](const std::string& text) { return text.starts_with(prefix); },
-                           timeout);
+        return waitForLine(lineStartsWith(std::string(prefix)), timeout);
     }
 
     /// Every line read so far, in order.
-    [[nodiscard]] const std::vector<std::string>& lines() const { return output_.lines(); }
+    [[nodiscard]] const std::vector<std::string>& lines() const { return run_.lines(); }
 
     void write(std::string_view text) {
-        if (!process_.writeInput(text, 5s)) {
+        if (!run_.write(text, 5s)) {
             throw std::runtime_error("the child's standard input is closed");
         }
     }
 
-    void closeInput() { process_.closeInput(); }
-    void signal(int number) const { process_.signal(number); }
+    void closeInput() { run_.closeInput(); }
+    void signal(int number) const { run_.signal(number); }
 
     /// The exit status (or 128 + the signal that ended it); nullopt while it runs on.
-    std::optional<int> waitExit(milliseconds timeout = 5s) { return process_.waitForEnd(timeout); }
+    std::optional<int> waitExit(milliseconds timeout = 5s) { return run_.waitForEnd(timeout); }
 
     /// What the child wrote to standard error; call after it has ended.
-    std::string errorOutput() const { return readToEnd(process_.errorFd()); }
+    std::string errorOutput() { return run_.errorOutput(); }
 
 private:
-    static ChildProcess::Setup allPiped() {
-        ChildProcess::Setup setup;
-        setup.input = ChildProcess::Stream::Pipe;
-        setup.output = ChildProcess::Stream::Pipe;
-        setup.errors = ChildProcess::Stream::Pipe;
-        return setup;
-    }
-
-    ChildProcess process_;
-    OutputLines output_;
+    ProgramRun run_;
     std::size_t taken_ = 0;  ///< lines before this index have been taken
 };
 
