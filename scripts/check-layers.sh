@@ -1,8 +1,9 @@
 #!/bin/sh
 # Fails when a file includes a project header from a layer its own layer may not see. The table
 # is the one in docs/architecture.md: a folder, then the include roots (the first part of an
-# #include "root/..." path) that its files may use. Headers in <...> are not checked here: a
-# layer's libraries are what the build links to it.
+# #include "root/..." path) that its files may use. A header of the project named in <...> is
+# judged alike, since the project's folders are on the include path; other headers in <...> are
+# the system's and the libraries', which the build links to a layer.
 #   scripts/check-layers.sh        checks every tracked file under src, tools, bench and fuzz
 set -eu
 cd "$(dirname "$0")/.."
@@ -24,6 +25,10 @@ bench             core posix
 fuzz              core posix fakes
 '
 
+# Every include root of the project: a <root/...> include with one of these is the project's own.
+project_roots=$(echo "$layers" | awk 'NF > 1 { for (i = 2; i <= NF; ++i) print $i }' | sort -u |
+    tr '\n' ' ')
+
 status=0
 for file in $(git ls-files 'src/*.cpp' 'src/*.h' 'tools/*.cpp' 'tools/*.h' 'bench/*.cpp' \
     'bench/*.h' 'fuzz/*.cpp' 'fuzz/*.h'); do
@@ -34,12 +39,17 @@ for file in $(git ls-files 'src/*.cpp' 'src/*.h' 'tools/*.cpp' 'tools/*.h' 'benc
         status=1
         continue
     fi
-    bad=$(grep -n '^[[:space:]]*#[[:space:]]*include[[:space:]]*"[^"/]*/' "$file" |
-        awk -v allowed="$allowed" -v file="$file" '{
+    bad=$(grep -n '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"][^">/]*/' "$file" |
+        awk -v allowed="$allowed" -v project="$project_roots" -v file="$file" '{
             path = $0
-            sub(/^[^"]*"/, "", path)
+            angled = path ~ /include[[:space:]]*</
+            sub(/^[^"<]*["<]/, "", path)
+            sub(/[">].*$/, "", path)
             root = path
             sub(/\/.*$/, "", root)
+            if (angled && index(" " project, " " root " ") == 0) {
+                next
+            }
             n = split(allowed, roots, " ")
             ok = 0
             for (i = 1; i <= n; ++i) {
@@ -48,7 +58,6 @@ for file in $(git ls-files 'src/*.cpp' 'src/*.h' 'tools/*.cpp' 'tools/*.h' 'benc
             if (!ok) {
                 line = $0
                 sub(/:.*/, "", line)
-                sub(/".*$/, "", path)
                 print file ":" line ": includes " path ", but its layer may include only: " allowed
             }
         }')
