@@ -15,6 +15,7 @@
 #include <functional>
 #include <string>
 
+#include "core/settings/settings_schema.h"
 #include "fakes/param_name.h"
 #include "posix/posix_file_store.h"
 #include "serial/serial_devices.h"
@@ -33,7 +34,14 @@ using ::testing::IsEmpty;
 using ::testing::Not;
 using ::testing::StartsWith;
 
-class Form2Test : public test::Form2Fixture {};
+class Form2Test : public test::Form2Fixture {
+protected:
+    /// The field the Tab key visits last, before the buttons: a new field can come after the
+    /// Timeout without changing what Enter does on them.
+    QWidget* lastField() {
+        return control<QWidget>(std::string(optionsRowsInTabOrder().back()->options.name).c_str());
+    }
+};
 
 TEST_F(Form2Test, ShowsTheRunningSettingsInAFixedCentredWindow) {
     running.comPort = 4;
@@ -264,23 +272,24 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct EnterCase {
     std::string name;
-    int tabsFromTimeout;  ///< Tab presses from the last text field before Enter
-    const char* focused;
+    int tabsFromLastField;  ///< Tab presses from the last field before Enter
+    const char* focused;    ///< nullptr: the last field itself
     bool saved;
 };
 
-class EnterKeyTest : public test::Form2Fixture, public ::testing::WithParamInterface<EnterCase> {};
+class EnterKeyTest : public Form2Test, public ::testing::WithParamInterface<EnterCase> {};
 
 TEST_P(EnterKeyTest, PressesTheFocusedButtonOrElseOk) {
     const EnterCase& c = GetParam();
     const std::string before = fileText();
     open();
     typeInto(field("Text7"), "4000");
-    field("Text5")->setFocus(Qt::TabFocusReason);
-    for (int i = 0; i < c.tabsFromTimeout; ++i) {
+    lastField()->setFocus(Qt::TabFocusReason);
+    for (int i = 0; i < c.tabsFromLastField; ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     }
-    ASSERT_EQ(QApplication::focusWidget()->objectName(), QString::fromLatin1(c.focused));
+    ASSERT_EQ(QApplication::focusWidget(),
+              c.focused != nullptr ? control<QWidget>(c.focused) : lastField());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
 
     EXPECT_EQ(dialog->settingsOK(), c.saved);
@@ -288,7 +297,7 @@ TEST_P(EnterKeyTest, PressesTheFocusedButtonOrElseOk) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Focus, EnterKeyTest,
-                         ::testing::Values(EnterCase{"OnATextField", 0, "Text5", true},
+                         ::testing::Values(EnterCase{"OnATextField", 0, nullptr, true},
                                            EnterCase{"OnOk", 2, "Command1", true},
                                            EnterCase{"OnCancel", 3, "Command2", false}),
                          test::ParamName{});
@@ -296,8 +305,8 @@ INSTANTIATE_TEST_SUITE_P(Focus, EnterKeyTest,
 TEST_F(Form2Test, EnterOnDefaultsPutsTheDefaultsAndKeepsTheDialogOpen) {
     open();
     typeInto(field("Text7"), "4000");
-    field("Text5")->setFocus(Qt::TabFocusReason);
-    QTest::keyClick(field("Text5"), Qt::Key_Tab);
+    lastField()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(lastField(), Qt::Key_Tab);
     ASSERT_EQ(QApplication::focusWidget(), control<QPushButton>("Command3"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
 
