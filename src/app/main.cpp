@@ -7,15 +7,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <exception>
 #include <filesystem>
-#include <iostream>
 #include <optional>
 #include <string>
 #include <system_error>
-#include <variant>
-#include <vector>
 
+#include "core/startup/exit_status.h"
 #include "core/startup/gateway_startup.h"
 #include "launch/commands.h"
 #include "qt/console_log.h"
@@ -86,19 +83,8 @@ int runWindow(const GatewayStart& start, int argc, char** argv) {
 }  // namespace mvs
 
 int main(int argc, char** argv) {
-    try {
-        const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-        const auto start = mvs::prepareStart(args);
-        if (const int* status = std::get_if<int>(&start)) {
-            return *status;
-        }
-        const auto& gatewayStart = std::get<mvs::GatewayStart>(start);
-        if (gatewayStart.commandLine.headless) {
-            return mvs::execHeadless(argv);
-        }
-        return mvs::runWindow(gatewayStart, argc, argv);
-    } catch (const std::exception& error) {
-        std::cerr << "mvsource: " << error.what() << '\n';
-        return mvs::kExitFailure;
-    }
+    return mvs::runFromCommandLine(argc, argv, [&](const mvs::GatewayStart& start) {
+        return start.commandLine.headless ? mvs::execHeadless(argv)
+                                          : mvs::runWindow(start, argc, argv);
+    });
 }

@@ -7,11 +7,7 @@
 #include <QCoreApplication>
 #include <cstdio>
 #include <cstdlib>
-#include <exception>
-#include <iostream>
 #include <string>
-#include <variant>
-#include <vector>
 
 #include "core/startup/gateway_startup.h"
 #include "headless/headless_front_end.h"
@@ -57,15 +53,7 @@ int runHeadless(const GatewayStart& start, int argc, char** argv) {
 }  // namespace mvs
 
 int main(int argc, char** argv) {
-    try {
-        const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-        const auto start = mvs::prepareStart(args);
-        if (const int* status = std::get_if<int>(&start)) {
-            return *status;
-        }
-        return mvs::runHeadless(std::get<mvs::GatewayStart>(start), argc, argv);
-    } catch (const std::exception& error) {
-        std::cerr << "mvsource: " << error.what() << '\n';
-        return mvs::kExitFailure;
-    }
+    return mvs::runFromCommandLine(argc, argv, [&](const mvs::GatewayStart& start) {
+        return mvs::runHeadless(start, argc, argv);
+    });
 }

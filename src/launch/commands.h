@@ -45,6 +45,12 @@ std::variant<int, GatewayStart> prepareStart(const std::vector<std::string>& arg
 /// or unpacked copy, the terminal without echo, and the demo.
 std::variant<int, GatewayStart> prepareStart(const std::vector<std::string>& args);
 
+/// The part of a Linux program's main that every program shares: the commands of its command
+/// line, or else `run` with what the gateway needs. An error that escapes either is told on
+/// standard error and ends the program with kExitFailure.
+int runFromCommandLine(int argc, char** argv,
+                       const std::function<int(const GatewayStart& start)>& run);
+
 /// Writes "mvsource: " and the message on standard error.
 void complain(const std::string& message);
 

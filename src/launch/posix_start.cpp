@@ -1,8 +1,13 @@
 // The command line's commands on Linux: what prepareStart takes from the POSIX layer.
 
 #include <cstdlib>
+#include <exception>
+#include <string>
 #include <system_error>
+#include <variant>
+#include <vector>
 
+#include "core/startup/exit_status.h"
 #include "launch/command_line.h"
 #include "launch/commands.h"
 #include "launch/demo.h"
@@ -35,6 +40,21 @@ std::variant<int, GatewayStart> prepareStart(const std::vector<std::string>& arg
     const LaunchPlatform platform{files, settingsPathWithoutOption, readSecretLine,
                                   [](bool headless) { return runDemo(DemoOptions{headless}); }};
     return prepareStart(args, platform);
+}
+
+int runFromCommandLine(int argc, char** argv,
+                       const std::function<int(const GatewayStart& start)>& run) {
+    try {
+        const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+        const auto start = prepareStart(args);
+        if (const int* status = std::get_if<int>(&start)) {
+            return *status;
+        }
+        return run(std::get<GatewayStart>(start));
+    } catch (const std::exception& error) {
+        complain(error.what());
+        return kExitFailure;
+    }
 }
 
 }  // namespace mvs
