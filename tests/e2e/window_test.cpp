@@ -35,12 +35,14 @@ const QString kMvsource = QStringLiteral(MVS_BIN_DIR "/mvsource");
 /// A window system and a toolkit need longer to start than a socket to answer.
 constexpr seconds kStartDeadline{60};
 
-/// An X server of the test's own on the first free display, gone with the object.
+/// An X server of the test's own on the first free display, gone with the object. It never
+/// resets: by default an X server resets when its last client leaves, and a program that connects
+/// just as an xdotool probe has left is turned away ("could not connect to display").
 class VirtualDisplay {
 public:
     VirtualDisplay()
-        : xvfb_(QStringLiteral("Xvfb"),
-                {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1024x768x24"}) {
+        : xvfb_(QStringLiteral("Xvfb"), {"-displayfd", "1", "-nolisten", "tcp", "-noreset",
+                                         "-screen", "0", "1024x768x24"}) {
         if (const auto number = xvfb_.waitForLine(test::lineStartsWith(""), kStartDeadline)) {
             name_ = ":" + *number;
         }
