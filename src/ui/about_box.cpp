@@ -2,7 +2,7 @@
 
 #include <QGridLayout>
 
-#include "core/version.h"
+#include "core/view/about_text.h"
 #include "ui/logo.h"
 #include "ui/twips.h"
 
@@ -10,17 +10,13 @@ namespace mvs {
 namespace {
 
 constexpr int kLogoTwips = 540;
-const char* const kProgramTitle = "Marvane Source";
 
 }  // namespace
 
 QString aboutTitleText() {
-    return QStringLiteral(
-               "%1 Version %2.%3 Build %4\nOrvix Interface for Marvane Radio Systems\n\n")
-        .arg(QString::fromLatin1(kProgramTitle))
-        .arg(kVersionMajor)
-        .arg(kVersionMinor)
-        .arg(kVersionRevision);
+    // Qt ends a line with a line feed alone.
+    return QString::fromLatin1(aboutProductLines().c_str())
+        .replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
 }
 
 frmAbout::frmAbout(QWidget* owner)

@@ -3,8 +3,9 @@
 #include <QFocusEvent>
 #include <QPalette>
 #include <QScrollBar>
-#include <algorithm>
 #include <memory>
+
+#include "core/view/log_list_rules.h"
 
 namespace mvs {
 
@@ -35,26 +36,18 @@ void LogList::addLines(const QStringList& lines) {
     if (lines.isEmpty()) {
         return;
     }
-    // The view follows new lines unless the operator reads an older one: a line is selected,
-    // the list has the focus, and the selected line is not the newest.
-    const int selected = selectedRow();
-    const bool follow = selected < 0 || listFocusLost_ || selected == count() - 1;
+    const LogListAdd plan = planLogListAdd(
+        LogListState{static_cast<int>(count()), selectedRow(), topRow(), listFocusLost_},
+        static_cast<int>(lines.size()));
     addItems(lines);
-    const int excess = count() - kMaxLines;
-    if (excess > 0) {
-        const int top = topRow();
-        const bool selectionGoes = !follow && selected < excess;
-        model()->removeRows(0, excess);
-        if (selectionGoes) {
-            // The line being read went: the oldest line that stays takes its place.
-            setCurrentRow(0);
-        }
-        // The lines in view stay where they were.
-        if (!follow && top > 0) {
-            setTopRow(std::max(top - excess, 0));
+    if (plan.removeFront > 0) {
+        model()->removeRows(0, plan.removeFront);
+        if (!plan.follow) {
+            setCurrentRow(plan.selected);
+            setTopRow(plan.top);
         }
     }
-    if (follow) {
+    if (plan.follow) {
         showNewest();
     }
     viewport()->update();

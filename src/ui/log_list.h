@@ -6,12 +6,14 @@
 #include <QStringList>
 #include <optional>
 
+#include "core/view/log_list_rules.h"
+
 namespace mvs {
 
 class LogList final : public QListWidget {
     Q_OBJECT
 public:
-    static constexpr int kMaxLines = 200;
+    static constexpr int kMaxLines = kLogListMaxLines;
 
     explicit LogList(QWidget* parent = nullptr);
 

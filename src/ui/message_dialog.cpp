@@ -4,20 +4,19 @@
 #include <QScreen>
 #include <algorithm>
 
+#include "core/view/message_dialog_layout.h"
 #include "ui/twips.h"
 
 namespace mvs {
 namespace {
 
-// The dialogs' design, in twips.
-constexpr int kLabelLeft = 120;
-constexpr int kLabelTop = 240;
-constexpr int kLabelWidth = 4635;
-constexpr int kInnerWidth = kLabelLeft * 2 + kLabelWidth;
-constexpr int kButtonWidth = 1215;
-constexpr int kButtonHeight = 375;
-constexpr int kButtonGap = 200;       ///< from the bottom of the label to the buttons' top
-constexpr int kBelowButtonTop = 495;  ///< from the buttons' top to the bottom of the window
+using Design = MessageDialogDesign;
+constexpr int kLabelLeft = Design::kLabelLeft;
+constexpr int kLabelTop = Design::kLabelTop;
+constexpr int kLabelWidth = Design::kLabelWidth;
+constexpr int kInnerWidth = Design::kInnerWidth;
+constexpr int kButtonWidth = Design::kButtonWidth;
+constexpr int kButtonHeight = Design::kButtonHeight;
 
 }  // namespace
 
@@ -52,11 +51,12 @@ void MessageDialog::updateLayout() {
     const int width = Label1_.width();
     const int height = std::max(Label1_.heightForWidth(width), Label1_.minimumSizeHint().height());
     Label1_.setFixedHeight(height);
-    const int buttonTop = Label1_.y() + height + pixels(kButtonGap);
+    const MessageDialogPlaces places = messageDialogPlaces(
+        Label1_.y(), height, pixels(Design::kButtonGap), pixels(Design::kBelowButtonTop));
     for (QPushButton* button : buttons_) {
-        button->move(button->x(), buttonTop);
+        button->move(button->x(), places.buttonTop);
     }
-    setFixedSize(pixels(kInnerWidth), buttonTop + pixels(kBelowButtonTop));
+    setFixedSize(pixels(kInnerWidth), places.innerHeight);
     centre();
 }
 

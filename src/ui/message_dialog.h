@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/view/message_dialog_layout.h"
+
 namespace mvs {
 
 class MessageDialog : public QDialog {
@@ -35,9 +37,9 @@ public:
 
 protected:
     // Button places in twips: one button in the middle, or two side by side.
-    static constexpr int kMiddleButton = 1830;
-    static constexpr int kLeftButton = 1110;
-    static constexpr int kRightButton = 2550;
+    static constexpr int kMiddleButton = MessageDialogDesign::kMiddleButton;
+    static constexpr int kLeftButton = MessageDialogDesign::kLeftButton;
+    static constexpr int kRightButton = MessageDialogDesign::kRightButton;
 
     enum class Placement : std::uint8_t { CentredOnScreen, CentredOnOwner };
 

@@ -303,16 +303,15 @@ void Form2::Command1_Click() {
 }
 
 void Form2::Command3_Click() {
+    OptionsFields values = fields();
+    applyOptionsDefaults(values);
     for (const Field& field : fields_) {
-        const SettingRow& row = *field.row;
         if (field.check != nullptr) {
             // No check box is ever disabled for long: Defaults makes sure of it.
             field.check->setEnabled(true);
-            if (row.resetByDefaults) {
-                field.check->setChecked(row.defaultValue == flagText(true));
-            }
-        } else if (row.resetByDefaults) {
-            setWholeText(*field.text, fromAnsi(row.defaultValue));
+            field.check->setChecked(values.checked(*field.row));
+        } else if (field.row->resetByDefaults) {
+            setWholeText(*field.text, fromAnsi(values.text(*field.row)));
         }
     }
 }

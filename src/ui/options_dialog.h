@@ -51,12 +51,6 @@ struct Form2Services {
     std::function<std::vector<SerialDevice>()> listDevices;
 };
 
-/// Told when OK could not write the settings file: the settings are in use, but only until the
-/// program ends.
-inline constexpr const char* kSettingsNotSavedText =
-    "The settings could not be saved to the settings file. They are in use now, but will be "
-    "lost when the program ends.";
-
 class Form2 : public QDialog {
     Q_OBJECT
 public:

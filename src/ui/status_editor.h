@@ -5,10 +5,10 @@
 
 #include <QGroupBox>
 #include <array>
-#include <string>
 
 #include "core/settings/settings.h"
 #include "core/settings/status_pages.h"
+#include "core/view/status_working_copy.h"
 
 class QCheckBox;
 class QLabel;
@@ -34,14 +34,12 @@ public:
     /// the numbers on the pages are touched.
     void saveInto(Settings& running) const;
 
-    [[nodiscard]] int page() const { return page_; }
+    [[nodiscard]] int page() const { return work_.page(); }
 
 private:
     void VScroll1_Change(int value);
 
-    std::array<std::string, kStatusTableSize> workText_;
-    std::array<bool, kStatusTableSize> workHigh_{};
-    int page_ = 0;
+    StatusWorkingCopy work_;
 
     std::array<QLabel*, kStatusRowsPerPage> Label5_{};
     std::array<SelectAllLineEdit*, kStatusRowsPerPage> Text4_{};

@@ -165,4 +165,12 @@ void applyOptions(const OptionsFields& fields, Settings& settings) {
     }
 }
 
+void applyOptionsDefaults(OptionsFields& fields) {
+    for (const SettingRow* row : optionsRowsInTabOrder()) {
+        if (row->resetByDefaults) {
+            fields.text(*row) = std::string(row->defaultValue);
+        }
+    }
+}
+
 }  // namespace mvs

@@ -82,4 +82,13 @@ std::string storedValueOf(const SettingRow& row, std::string_view text);
 /// table is left alone. Only call it with fields that checkOptions accepted.
 void applyOptions(const OptionsFields& fields, Settings& settings);
 
+/// Told when OK could not write the settings file: the settings are in use, but only until the
+/// program ends.
+inline constexpr const char* kSettingsNotSavedText =
+    "The settings could not be saved to the settings file. They are in use now, but will be "
+    "lost when the program ends.";
+
+/// The Defaults button: the fields of rows reset by Defaults take their default; the rest stay.
+void applyOptionsDefaults(OptionsFields& fields);
+
 }  // namespace mvs

@@ -35,10 +35,24 @@ constexpr OptionsDialogLayout kLayout{
     .buttons = kButtons,
 };
 
+constexpr StatusEditorLayout kStatusEditor{
+    .number = {240, 405, 375, 255},
+    .text = {720, 360, 2055, 285},
+    .check = {2880, 360, 1215, 255},
+    .rowPitch = 360,
+    .scrollBar = {4200, 240, 255, 3735},
+    .textLength = 32,
+    .checkCaption = "High Priority",
+};
+
 }  // namespace
 
 const OptionsDialogLayout& optionsDialogLayout() {
     return kLayout;
+}
+
+const StatusEditorLayout& statusEditorLayout() {
+    return kStatusEditor;
 }
 
 }  // namespace mvs

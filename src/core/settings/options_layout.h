@@ -81,4 +81,18 @@ struct OptionsDialogLayout {
 
 const OptionsDialogLayout& optionsDialogLayout();
 
+/// The rows of the "Status Messages" group, places within the group: row r is moved down by
+/// r times the row pitch.
+struct StatusEditorLayout {
+    TwipRect number{};  ///< the status number's label (Label5)
+    TwipRect text{};    ///< its text (Text4)
+    TwipRect check{};   ///< its high-priority box (Check1)
+    int rowPitch = 0;
+    TwipRect scrollBar{};  ///< the pages' scroll bar (VScroll1)
+    int textLength = 0;    ///< characters a status text holds
+    std::string_view checkCaption{};
+};
+
+const StatusEditorLayout& statusEditorLayout();
+
 }  // namespace mvs

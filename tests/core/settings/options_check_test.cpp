@@ -397,3 +397,24 @@ TEST(StatusPageTest, PagesHoldEveryTableNumberOnce) {
 
 }  // namespace
 }  // namespace mvs
+
+namespace mvs {
+namespace {
+
+TEST(OptionsDefaultsTest, ResetsOnlyTheRowsDefaultsResets) {
+    Settings settings = Settings::defaults();
+    settings.serverPort = {4000, 4001};
+    settings.comSettings = "19200,e,7,1";
+    settings.statusTimeout = 5;
+    settings.serverIP[0] = "10.0.0.9";
+    OptionsFields fields = optionsFieldsOf(settings);
+    applyOptionsDefaults(fields);
+    EXPECT_EQ(fields.text("Server", "TCP Port"), "3607");
+    EXPECT_EQ(fields.text("COM", "Settings"), "9600,n,8,2");
+    EXPECT_EQ(fields.text("Status", "Timeout"), "60");
+    EXPECT_EQ(fields.text("Server", "IP Address"), "10.0.0.9") << "not reset by Defaults";
+    EXPECT_EQ(fields.text("Server2", "TCP Port"), "4001") << "not reset by Defaults";
+}
+
+}  // namespace
+}  // namespace mvs
