@@ -20,6 +20,7 @@ src/launch        core posix launch
 src/headless      core posix qt runtime launch headless
 src/app           core posix serial qt monitor_http runtime ui launch app
 src/win32         core launch headless win32
+src/win32_ui      core launch win32 win32_ui
 tools             core posix common radio server ui
 bench             core posix
 fuzz              core posix fakes

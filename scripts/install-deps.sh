@@ -4,7 +4,7 @@ set -eu
 packages="cmake ninja-build g++ ccache pkg-config clang clang-format clang-tidy libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev qt6-base-dev qt6-qpa-plugins
   prometheus chromium
-  xvfb xauth xdotool x11-utils fonts-dejavu-core util-linux passwd
+  xvfb xauth xdotool x11-utils imagemagick fonts-dejavu-core util-linux passwd
   dpkg-dev file adduser systemd lintian libsystemd-dev devscripts python3 stress-ng tshark
   g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 googletest socat nsis"
 missing=""

@@ -71,6 +71,11 @@ int MessageLoop::run() {
         if (got == 0 || got == -1) {
             break;
         }
+        if (filter_ && filter_(message)) {
+            continue;
+        }
+        // Key presses become characters for the windows' text fields.
+        ::TranslateMessage(&message);
         ::DispatchMessageW(&message);
     }
     return static_cast<int>(message.wParam);

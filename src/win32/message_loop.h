@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <utility>
 
 namespace mvs {
 
@@ -31,6 +32,10 @@ public:
     /// Ends run() once the message being handled is done. Callable from any thread.
     void quit(int exitCode = 0);
 
+    /// Offers every message to `filter` before it is dispatched; one the filter takes (a window's
+    /// shortcut key, a key for a modeless dialog) goes no further.
+    void setMessageFilter(std::function<bool(MSG&)> filter) { filter_ = std::move(filter); }
+
     /// Calls `call` from the loop, after the message being handled. Callable from any thread.
     void post(std::function<void()> call);
 
@@ -49,6 +54,7 @@ private:
     void runPosted();
 
     HWND window_ = nullptr;
+    std::function<bool(MSG&)> filter_;
     std::map<UINT_PTR, std::function<void()>> timers_;
     UINT_PTR nextTimer_ = 1;
     std::map<UINT, std::function<void(SOCKET, int, int)>> sockets_;

@@ -1,0 +1,193 @@
+#!/bin/sh
+# mvsource.exe, the window, under Wine on Xvfb between the Linux radio simulator (COM3) and the
+# Linux server simulator on 127.0.0.1:
+#   scripts/windows-window-test.sh WINDOWS_BUILD LINUX_BUILD
+# A missing password runs the first-run configuration (the Options dialog over the about box);
+# the password typed there logs in; the log list shows the reports, the status bar the panels,
+# the list's colours the links (black on white while all is well, yellow on red while the server
+# link is down); Ctrl+O opens Options, and a changed field is written to the settings file and
+# restarts the links; the exit question answers No and Yes by keyboard, and Yes saves the
+# placement and ends the program with status 0. Keys are typed with xdotool into Wine's virtual
+# desktop; what the window shows is read with window-probe.exe and from screenshots. The
+# screenshot of the running window is kept as docs/window-windows.png.
+# Needs WINEPREFIX set to a prefix of its own (scripts/test-windows.sh does so).
+set -eu
+cd "$(dirname "$0")/.."
+bin="$(cd "$1" && pwd)/bin"
+exe="$bin/mvsource.exe"
+probe="$bin/window-probe.exe"
+sims="$(cd "$2" && pwd)/bin"
+work="$(cd "$1" && pwd)/window-test"
+rm -rf "$work"
+mkdir -p "$work"
+pids=""
+xvfb_pid=""
+cleanup() {
+    exec 3>&- 2>/dev/null || true
+    for pid in $pids; do
+        kill "$pid" 2>/dev/null || true
+    done
+    # The virtual desktop is this test's alone.
+    wine reg delete 'HKCU\Software\Wine\Explorer' /v Desktop /f >/dev/null 2>&1 || true
+    wineserver -k 2>/dev/null || true
+    [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+e2e_name="windows window"
+e2e_outputs="gateway server radio probe"
+. scripts/e2e-wait.sh
+step() { echo "windows window: $*"; }
+started=$(date +%s)
+
+# probe: what the window shows now, in probe.out (Windows' line ends made Linux ones).
+probe() {
+    wine "$probe" show 2>&1 | tr -d '\r' >"$work/probe.out"
+}
+# probe_until PATTERN SECONDS: until what the window shows has a line matching PATTERN.
+probe_until() {
+    deadline=$(($(date +%s) + $2))
+    until probe && grep -q -- "$1" "$work/probe.out"; do
+        [ "$(date +%s)" -lt "$deadline" ] || fail "the window never showed '$1' within $2 s"
+        sleep 0.3
+    done
+}
+# probe_gone PATTERN SECONDS: until no line of what the window shows matches PATTERN.
+probe_gone() {
+    deadline=$(($(date +%s) + $2))
+    while probe && grep -q -- "$1" "$work/probe.out"; do
+        [ "$(date +%s)" -lt "$deadline" ] || fail "the window still showed '$1' after $2 s"
+        sleep 0.3
+    done
+}
+# keys KEY...: typed into the virtual desktop, where the active window takes them.
+keys() {
+    xdotool windowfocus --sync "$desktop" key --delay 50 "$@"
+}
+# list_colour NAME: the log list's colour in a new screenshot NAME.png, "red", "white" or what
+# it was; a strip at the right of its first lines, clear of the text.
+list_colour() {
+    probe
+    rect=$(sed -n 's/^list .* rect=//p' "$work/probe.out")
+    right=$(echo "$rect" | cut -d, -f3)
+    top=$(echo "$rect" | cut -d, -f2)
+    import -display "$DISPLAY" -window root "$work/$1.png"
+    convert "$work/$1.png" -crop "8x40+$((right - 40))+$((top + 4))" -scale '1x1!' \
+        -format '%[fx:int(255*r)] %[fx:int(255*g)] %[fx:int(255*b)]' info: |
+        awk '{ if ($1 > 200 && $2 < 100 && $3 < 100) print "red";
+               else if ($1 > 200 && $2 > 200 && $3 > 200) print "white";
+               else print $1 "," $2 "," $3 }'
+}
+
+# colour_until COLOUR SECONDS NAME: until the log list is COLOUR, screenshots NAME.png.
+colour_until() {
+    deadline=$(($(date +%s) + $2))
+    until [ "$(list_colour "$3")" = "$1" ]; do
+        [ "$(date +%s)" -lt "$deadline" ] || fail "the log list was not $1 within $2 s"
+        sleep 0.3
+    done
+}
+
+# The display, and Wine's virtual desktop on it (which draws the windows' frames).
+Xvfb -displayfd 4 -screen 0 1024x768x24 -nolisten tcp 4>"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+wait_for "$work/display" '^[0-9]' 10
+DISPLAY=":$(cat "$work/display")"
+export DISPLAY
+wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1
+wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1024x768 /f >/dev/null 2>&1
+
+# The server, its commands typed through a fifo, and the radio on COM3.
+mkfifo "$work/server.in"
+"$sims/mvsource-server-sim" --port 0 <"$work/server.in" >"$work/server.out" 2>&1 &
+pids="$pids $!"
+exec 3>"$work/server.in"
+wait_for "$work/server.out" '^listening 127\.0\.0\.1:' 10
+port=$(sed -n 's/^listening 127\.0\.0\.1://p' "$work/server.out")
+"$sims/mvsource-radio-sim" --periodic 2 >"$work/radio.out" 2>&1 &
+pids="$pids $!"
+wait_for "$work/radio.out" '^/dev/pts/' 10
+wine reg add 'HKLM\Software\Wine\Ports' /v COM3 /d "$(head -n 1 "$work/radio.out")" /f \
+    >/dev/null 2>&1
+wineserver -k 2>/dev/null || true
+wineserver -w
+
+# Settings without a password: the first start asks for them.
+ini="$work/mvSource.ini"
+settings="Z:$(printf '%s' "$ini" | tr '/' '\\')"
+wine "$exe" --settings "$settings" --set "COM/Port=3" --set "Server/TCP Port=$port" \
+    >"$work/set.out" 2>&1 || fail "--set: $(cat "$work/set.out")"
+grep -q '^Port=3' "$ini" || fail "mvsource.exe --set wrote no COM port"
+
+wine "$exe" --settings "$settings" --log-stdout >"$work/gateway.out" 2>&1 &
+gateway_pid=$!
+pids="$pids $gateway_pid"
+desktop=$(timeout 60 xdotool search --sync --name 'Wine desktop' | head -n 1)
+[ -n "$desktop" ] || fail "Wine's desktop did not open"
+probe_until '^dialog "Options"' 60
+grep -q '^dialog "About Marvane Source"' "$work/probe.out" || fail "no about box behind Options"
+grep -q '^window ' "$work/probe.out" && fail "the main window showed before the first run ended"
+step "a missing password opened the first-run Options dialog over the about box"
+
+wine "$probe" focus Options "Password:"
+keys s e c r e t Return
+wait_for "$work/server.out" '^login 1 K3035:' 60
+probe_until '^panel 0 Connected to Zantor $' 30
+grep -q '^\[Server\]' "$ini" && grep -q '^Password=[0-9A-F]' "$ini" ||
+    fail "the password was not written enciphered"
+step "the password typed in the first run was saved and logged in"
+
+wait_for "$work/server.out" '^message 1 .*type=GPS' 30
+probe_until '^line .*<RX> Radio (' 30
+grep -q '^line .*<START> Waiting for data\.\.\.' "$work/probe.out" || fail "no start line"
+grep -q '^panel 1 COM 3 (9600,n,8,2) $' "$work/probe.out" || fail "no COM panel"
+grep -q '^panels 3$' "$work/probe.out" || fail "the e-mail panel is not hidden"
+[ "$(list_colour logged-in)" = white ] || fail "the list is not black on white while all is well"
+window_rect=$(sed -n 's/^window .* rect=//p' "$work/probe.out")
+step "the log shows the reports, the panels the links, the list is black on white"
+
+echo 'close' >&3
+wait_for "$work/server.out" '^disconnected 1' 10
+# Whether Wine reports the close as such or as a reset, the link is down.
+colour_until red 20 link-down
+wait_for "$work/server.out" '^login 2 K3035:' 60
+colour_until white 20 logged-in-again
+step "the list turned yellow on red while the link was down, and back"
+
+keys ctrl+o
+probe_until '^dialog "Options"' 20
+wine "$probe" focus Options "Timeout (sec):"
+keys 4 5 Return
+probe_gone '^dialog "Options"' 20
+wait_for "$ini" '^Timeout=45' 10
+wait_for "$work/server.out" '^login 3 K3035:' 60
+step "Ctrl+O opened Options; a changed timeout was saved and the links restarted"
+
+keys alt+F4
+probe_until 'control Static .*"Are you sure you want to exit?"' 20
+keys n
+probe_gone 'Are you sure you want to exit' 20
+grep -q '^window ' "$work/probe.out" || fail "No did not keep the window"
+keys alt+F4
+probe_until 'Are you sure you want to exit' 20
+keys Return
+deadline=$(($(date +%s) + 30))
+while kill -0 "$gateway_pid" 2>/dev/null; do
+    [ "$(date +%s)" -lt "$deadline" ] || fail "Yes did not end the program"
+    sleep 0.2
+done
+status=0
+wait "$gateway_pid" || status=$?
+[ "$status" -eq 0 ] || fail "Yes ended the program with status $status"
+grep -q '^\[Window\]' "$ini" && grep -q '^Width=' "$ini" || fail "the placement was not saved"
+step "the exit question answered No, then Yes: placement saved, status 0"
+
+# The picture of the running window, cut to its frame, for the documentation.
+echo "$window_rect" | {
+    IFS=, read -r left top right bottom
+    convert "$work/logged-in.png" -crop "$((right - left))x$((bottom - top))+$left+$top" +repage \
+        "$work/window-windows.png"
+}
+cp "$work/window-windows.png" docs/window-windows.png
+echo "windows window: passed in $(($(date +%s) - started)) s"

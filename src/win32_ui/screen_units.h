@@ -1,0 +1,31 @@
+#pragma once
+// Twips on a Windows screen: places and sizes are designed in twips (1440 to the inch) and drawn
+// at the real resolution of the monitor the window is on (the program is per-monitor aware), and
+// the settings' texts are single-byte (Windows-1252) while the controls speak UTF-16.
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace mvs {
+
+/// The dots per inch of the monitor `window` is on; of the primary screen for no window.
+[[nodiscard]] int dotsPerInchOf(HWND window);
+/// Whole pixels for a length in twips at `window`'s resolution.
+[[nodiscard]] int pixelsOfTwips(HWND window, std::int64_t twips);
+/// Whole twips for a length in pixels at `window`'s resolution.
+[[nodiscard]] std::int32_t twipsOfPixels(HWND window, std::int64_t pixels);
+/// A rectangle given in twips as pixels: left, top, width, height.
+[[nodiscard]] RECT pixelRectOfTwips(HWND window, int left, int top, int width, int height);
+
+/// The settings' single-byte text for a control, and back ("?" for what the code page lacks).
+[[nodiscard]] std::wstring wideOfAnsi(std::string_view bytes);
+[[nodiscard]] std::string ansiOfWide(std::wstring_view text);
+
+/// A control's text as the settings' single-byte text.
+[[nodiscard]] std::string windowAnsiText(HWND control);
+void setWindowAnsiText(HWND control, std::string_view bytes);
+
+}  // namespace mvs

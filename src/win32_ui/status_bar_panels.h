@@ -1,0 +1,44 @@
+#pragma once
+// StatusBar1: the common controls' status bar with the four panels "net", "net2", "com" and
+// "channel", each shown or hidden as the engine asks. A hidden panel takes no room: the parts
+// of the bar are made again from the visible panels.
+
+#include <windows.h>
+
+#include <array>
+#include <string>
+
+#include "core/ports.h"
+
+namespace mvs {
+
+class StatusBarPanels {
+public:
+    static constexpr int kControlId = 1002;
+
+    /// Makes the bar at the bottom of `parent`.
+    void create(HWND parent);
+    [[nodiscard]] HWND handle() const { return bar_; }
+
+    void setText(Panel panel, const std::string& text);
+    void setVisible(Panel panel, bool visible);
+    [[nodiscard]] const std::string& text(Panel panel) const;
+    [[nodiscard]] bool isVisible(Panel panel) const;
+
+    /// The parent was resized: the bar docks to its new bottom edge.
+    void parentResized();
+    /// The bar's height in pixels.
+    [[nodiscard]] int height() const;
+
+private:
+    struct State {
+        std::string text;
+        bool visible = true;
+    };
+    void layOut();
+
+    HWND bar_ = nullptr;
+    std::array<State, 4> panels_{};
+};
+
+}  // namespace mvs

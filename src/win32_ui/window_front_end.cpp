@@ -1,0 +1,113 @@
+#include "win32_ui/window_front_end.h"
+
+#include <string>
+#include <utility>
+
+#include "core/gateway.h"
+#include "core/settings/settings_store.h"
+#include "win32/ser_comm.h"
+
+namespace mvs {
+namespace {
+
+/// Every dialog of this thread still open gives way as its Cancel would have it.
+BOOL CALLBACK cancelDialog(HWND window, LPARAM /*unused*/) {
+    wchar_t name[16] = {};
+    if (::GetClassNameW(window, name, 16) > 0 && std::wstring_view(name) == L"#32770") {
+        ::PostMessageW(window, WM_COMMAND, IDCANCEL, 0);
+    }
+    return TRUE;
+}
+
+}  // namespace
+
+std::vector<std::string> comPortDevices() {
+    const std::string present = serCOMM::enumeratePorts();
+    std::vector<std::string> devices;
+    for (std::size_t i = 0; i < present.size(); ++i) {
+        if (present[i] != '\0') {
+            devices.push_back("\\\\.\\COM" + std::to_string(i + 1));
+        }
+    }
+    return devices;
+}
+
+WindowFrontEnd::WindowFrontEnd(PasswordKey key,
+                               std::function<std::vector<std::string>()> listDevices,
+                               LogLineSink* console, Win32Attention attention)
+    : key_(std::move(key)),
+      listDevices_(std::move(listDevices)),
+      console_(console),
+      window_(std::move(attention)) {
+    window_.setOptionsHandler([this] { showOptions(); });
+}
+
+std::vector<LogLineSink*> WindowFrontEnd::logSinks() {
+    std::vector<LogLineSink*> sinks{&window_.List1()};
+    if (console_ != nullptr) {
+        sinks.push_back(console_);
+    }
+    return sinks;
+}
+
+void WindowFrontEnd::attach(Gateway* engine, SettingsStore* store,
+                            const std::function<void()>& onEnd) {
+    engine_ = engine;
+    store_ = store;
+    window_.attach(engine, store);
+    // The operator's close ends the run once its unload steps have run.
+    window_.setUnloadedHandler(onEnd);
+}
+
+OptionsServices WindowFrontEnd::optionsServices() {
+    return OptionsServices{
+        [this](const Settings& settings) {
+            return store_ != nullptr && saveSettings(*store_, key_, settings);
+        },
+        store_->log(),
+        [this](HWND owner, const std::string& message, bool beep) {
+            InfoDialog info(Win32Attention{[this](Beep kind) { window_.beep(kind); }, {}}, beep);
+            info.setText(message);
+            info.runModal(owner);
+        },
+        [this](Beep kind) { window_.beep(kind); }, listDevices_};
+}
+
+bool WindowFrontEnd::configure(Settings& settings) {
+    // An error that the loading of the settings showed is read and dismissed first, so the
+    // Options dialog never opens on top of it.
+    window_.waitForFirstError();
+    if (window_.isUnloaded() || store_ == nullptr) {
+        return false;
+    }
+    window_.beep(Beep::Exclamation);
+    AboutDialog backdrop;
+    backdrop.openModeless(nullptr);
+    {
+        // Whether OK was pressed does not matter here: the passwords decide.
+        OptionsDialog options(settings, optionsServices());
+        options.runModal(nullptr);
+    }
+    backdrop.close(IDOK);
+    return startupTestPasses(settings);
+}
+
+void WindowFrontEnd::showOptions() {
+    if (engine_ == nullptr || store_ == nullptr) {
+        return;
+    }
+    Settings edited = engine_->settings();
+    OptionsDialog options(edited, optionsServices());
+    options.runModal(window_.handle());
+    if (options.settingsOK() && engine_ != nullptr) {
+        engine_->replaceSettings(edited);
+        engine_->Init();
+    }
+}
+
+void WindowFrontEnd::endSession() {
+    window_.endSession();
+    ::EnumThreadWindows(::GetCurrentThreadId(), &cancelDialog, 0);
+}
+
+}  // namespace mvs

@@ -1,0 +1,59 @@
+#pragma once
+// The window front end of the start-up on Windows: the main window as the engine's view, the
+// first-run Options dialog with the about box behind it, the View menu's Options, and an end of
+// the session that closes whatever dialog is open.
+
+#include <windows.h>
+
+#include <functional>
+#include <vector>
+
+#include "core/settings/password.h"
+#include "core/startup/start_platform.h"
+#include "win32_ui/main_window.h"
+#include "win32_ui/options_dialog.h"
+
+namespace mvs {
+
+class WindowFrontEnd final : public FrontEnd {
+public:
+    /// `key` enciphers the passwords the Options dialog saves; `listDevices` gives the serial
+    /// ports to offer; `console`, when given, receives the log's lines as well (--log-stdout)
+    /// and must outlive the front end.
+    WindowFrontEnd(PasswordKey key, std::function<std::vector<std::string>()> listDevices,
+                   LogLineSink* console = nullptr,
+                   Win32Attention attention = Win32Attention::system());
+
+    [[nodiscard]] GatewayView& view() override { return window_; }
+    [[nodiscard]] std::vector<LogLineSink*> logSinks() override;
+    [[nodiscard]] PortRecovery portRecovery() const override {
+        // The operator reopens a failed port through Options.
+        return PortRecovery::ByInit;
+    }
+    void attach(Gateway* engine, SettingsStore* store, const std::function<void()>& onEnd) override;
+    void load() override { window_.ensureLoaded(); }
+    bool configure(Settings& settings) override;
+    void show() override { window_.showAtStart(); }
+    void endSession() override;
+    void unload() override { window_.endSession(); }
+
+    [[nodiscard]] MainWindow& mainWindow() { return window_; }
+
+private:
+    [[nodiscard]] OptionsServices optionsServices();
+    /// The View menu's Options: the edited settings take over when OK saved them, and the links
+    /// and the port restart with them.
+    void showOptions();
+
+    PasswordKey key_;
+    std::function<std::vector<std::string>()> listDevices_;
+    LogLineSink* console_;
+    MainWindow window_;
+    Gateway* engine_ = nullptr;
+    SettingsStore* store_ = nullptr;
+};
+
+/// The COM ports the system has, as the device paths the settings take ("\\.\COM3").
+std::vector<std::string> comPortDevices();
+
+}  // namespace mvs
