@@ -8,6 +8,7 @@
 #   4. scripts/windows-e2e.sh: the program between the Linux radio and server simulators
 #   5. scripts/windows-service-e2e.sh: the same as a service of Wine's service manager
 #   6. scripts/windows-installer-test.sh: the installer and uninstaller, silent
+#   7. scripts/windows-window-test.sh: the window under Wine on Xvfb between the simulators
 # Run alone (scripts/test.sh windows) it needs nothing of the other stages: it installs what is
 # missing and builds the Linux simulators itself, in the ordinary build when there is one.
 set -eu
@@ -68,3 +69,4 @@ socat_pid=""
 scripts/windows-e2e.sh "$dir" "$linux"
 scripts/windows-service-e2e.sh "$dir" "$linux"
 scripts/windows-installer-test.sh "$dir"
+scripts/windows-window-test.sh "$dir" "$linux"

@@ -1,10 +1,10 @@
 #!/bin/sh
 # The Windows installer under Wine, silent both ways:
 #   scripts/windows-installer-test.sh WINDOWS_BUILD
-# setup.exe /S /SERVICE puts the programs in Program Files, a Start menu entry, the uninstall
-# entry with the version and the service; the installed program runs and keeps its settings in
-# %ProgramData%\mvsource; uninstall.exe /S removes programs, entries and service and keeps the
-# settings, /REMOVESETTINGS removes them too.
+# setup.exe /S /SERVICE puts the window and the service program in Program Files, a Start menu
+# entry that opens the window, the uninstall entry with the version and the service; the
+# installed programs run and keep their settings in %ProgramData%\mvsource; uninstall.exe /S
+# removes programs, entries and service and keeps the settings, /REMOVESETTINGS removes them too.
 # Needs WINEPREFIX set to a prefix of its own (scripts/test-windows.sh does so).
 set -eu
 cd "$(dirname "$0")/.."
@@ -37,12 +37,16 @@ wait_gone() {
 install() {
     wine "$setup" /S "$@" >"$work/setup.out" 2>&1 || fail "setup.exe /S $*: status $?"
     [ -f "$installed/mvsource-headless.exe" ] || fail "no program in Program Files"
+    [ -f "$installed/mvsource.exe" ] || fail "no window program in Program Files"
 }
 
 install /SERVICE
 [ -f "$installed/uninstall.exe" ] || fail "no uninstaller"
-ls "$drive/ProgramData/Microsoft/Windows/Start Menu/Programs/mvsource/"*.lnk >/dev/null 2>&1 ||
-    fail "no Start menu entry"
+entry="$drive/ProgramData/Microsoft/Windows/Start Menu/Programs/mvsource/Marvane Source.lnk"
+[ -f "$entry" ] || fail "no Start menu entry"
+# The shortcut holds its target's path, in one code page or another.
+{ grep -aq 'mvsource\.exe' "$entry" || tr -d '\000' <"$entry" | grep -aq 'mvsource\.exe'; } ||
+    fail "the Start menu entry does not open the window program"
 wine reg query "$uninstall_key" /v DisplayVersion >"$work/uninstall-entry.out" 2>&1 ||
     fail "no uninstall entry"
 grep -q "$version" "$work/uninstall-entry.out" || fail "the uninstall entry has no version"
@@ -51,6 +55,9 @@ grep -qF 'C:\ProgramData\mvsource\mvSource.ini' "$work/service.out" ||
     fail "the service's settings: $(cat "$work/service.out")"
 step "installed $(basename "$setup") ($(wc -c <"$setup") bytes) with the service"
 
+wine "$installed/mvsource.exe" --version >"$work/window-version.out" 2>&1 ||
+    fail "the installed window program did not run"
+grep -q 'build' "$work/window-version.out" || fail "mvsource.exe --version: $(cat "$work/window-version.out")"
 wine "$program" --version >"$work/version.out" 2>&1 || fail "the installed program did not run"
 grep -q 'build' "$work/version.out" || fail "--version: $(cat "$work/version.out")"
 wine "$program" --set COM/Port=5 >"$work/set.out" 2>&1 || fail "--set: $(cat "$work/set.out")"
@@ -59,6 +66,7 @@ step "the installed program runs ($(tr -d '\r' <"$work/version.out")) and keeps 
 
 wine "$installed/uninstall.exe" /S >"$work/uninstall.out" 2>&1 || fail "uninstall.exe /S"
 wait_gone "$installed/mvsource-headless.exe"
+wait_gone "$installed/mvsource.exe"
 wait_gone "$installed/uninstall.exe"
 if wine reg query "$uninstall_key" >/dev/null 2>&1; then fail "the uninstall entry is left"; fi
 if wine reg query "$service_key" >/dev/null 2>&1; then fail "the service is left"; fi

@@ -39,10 +39,8 @@ UninstPage instfiles
 Section "mvsource (required)" SEC_PROGRAMS
     SectionIn RO
     SetOutPath "$INSTDIR"
+    File "${BIN_DIR}/mvsource.exe"
     File "${BIN_DIR}/mvsource-headless.exe"
-    !if /FileExists "${BIN_DIR}/mvsource.exe"
-        File "${BIN_DIR}/mvsource.exe"
-    !endif
     WriteUninstaller "$INSTDIR\uninstall.exe"
 
     ; The settings of the window and of the service: one file for the machine, written by
@@ -53,18 +51,15 @@ Section "mvsource (required)" SEC_PROGRAMS
     DetailPrint "Settings folder ${SETTINGS_DIR} made private (icacls: $0)"
 
     CreateDirectory "$SMPROGRAMS\mvsource"
-    !if /FileExists "${BIN_DIR}/mvsource.exe"
-        CreateShortCut "$SMPROGRAMS\mvsource\mvsource.lnk" "$INSTDIR\mvsource.exe"
-    !else
-        CreateShortCut "$SMPROGRAMS\mvsource\mvsource (console).lnk" "$INSTDIR\mvsource-headless.exe"
-    !endif
+    ; The Start menu opens the window; the service and the console program have no entry.
+    CreateShortCut "$SMPROGRAMS\mvsource\Marvane Source.lnk" "$INSTDIR\mvsource.exe"
     CreateShortCut "$SMPROGRAMS\mvsource\Uninstall mvsource.lnk" "$INSTDIR\uninstall.exe"
 
     WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT} radio gateway"
     WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
     WriteRegStr HKLM "${UNINSTALL_KEY}" "Publisher" "mvsource"
     WriteRegStr HKLM "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
-    WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\mvsource-headless.exe"
+    WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\mvsource.exe"
     WriteRegStr HKLM "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
     WriteRegStr HKLM "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
     WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoModify" 1
