@@ -150,10 +150,10 @@ QLabel& Form1::panel(Panel key) {
 // --- Loading and unloading ---------------------------------------------------------------------
 
 void Form1::ensureLoaded() {
-    if (loaded_) {
+    if (record_.loaded) {
         return;
     }
-    loaded_ = true;
+    record_.loaded = true;
     List1_.clear();
     if (store_ != nullptr) {
         const QScreen* primary = QGuiApplication::primaryScreen();
@@ -163,47 +163,40 @@ void Form1::ensureLoaded() {
                                                       twipsOfPixels(this, screenSize.height())});
         setGeometry(pixelsOfTwips(this, placement.x), pixelsOfTwips(this, placement.y),
                     pixelsOfTwips(this, placement.width), pixelsOfTwips(this, placement.height));
-        // The window is in the normal state while its place is set, as a resize would record.
-        normalLeft_ = placement.x;
-        normalTop_ = placement.y;
-        normalWidth_ = placement.width;
-        normalHeight_ = placement.height;
+        record_.loadedAt(placement);
         if (placement.state == kWindowMinimized) {
             setWindowState(Qt::WindowMinimized);
         } else if (placement.state == kWindowMaximized) {
-            lastWindowState_ = kWindowMaximized;
             setWindowState(Qt::WindowMaximized);
         }
     }
 }
 
 void Form1::showAtStart() {
-    if (unloaded_) {
+    if (record_.unloaded) {
         return;
     }
     if (info_) {
-        showWhenInfoCloses_ = true;
+        record_.showWhenInfoCloses = true;
         return;
     }
     show();
 }
 
 void Form1::unloadSteps() {
-    if (unloaded_) {
+    if (record_.unloaded) {
         return;
     }
-    unloaded_ = true;
-    if (loaded_) {
+    record_.unloaded = true;
+    if (record_.loaded) {
         if (windowState() == Qt::WindowNoState) {
-            normalLeft_ = twipsOfPixels(this, geometry().x());
-            normalTop_ = twipsOfPixels(this, geometry().y());
+            record_.normalLeft = twipsOfPixels(this, geometry().x());
+            record_.normalTop = twipsOfPixels(this, geometry().y());
         }
         if (store_ != nullptr) {
-            WindowPlacement placement = normalPlacement();
-            placement.state = windowState().testFlag(Qt::WindowMinimized)   ? kWindowMinimized
-                              : windowState().testFlag(Qt::WindowMaximized) ? kWindowMaximized
-                                                                            : kWindowNormal;
-            saveWindowPlacement(*store_, placement);
+            saveWindowPlacement(
+                *store_, record_.placementToSave(windowState().testFlag(Qt::WindowMinimized),
+                                                 windowState().testFlag(Qt::WindowMaximized)));
         }
     }
     if (warning_) {
@@ -213,13 +206,13 @@ void Form1::unloadSteps() {
 }
 
 WindowPlacement Form1::normalPlacement() const {
-    return WindowPlacement{lastWindowState_, normalWidth_, normalHeight_, normalLeft_, normalTop_};
+    return record_.normalPlacement();
 }
 
 // --- The close request -------------------------------------------------------------------------
 
 bool Form1::QueryUnload(CloseReason reason) {
-    const bool ask = isVisible() && reason != CloseReason::SessionEnd;
+    const bool ask = closeAsks(isVisible(), reason);
     restoreFromMinimized();
     if (!ask) {
         return true;
@@ -234,8 +227,8 @@ bool Form1::QueryUnload(CloseReason reason) {
 }
 
 void Form1::closeEvent(QCloseEvent* event) {
-    const CloseReason reason = std::exchange(closeReason_, CloseReason::Operator);
-    if (!unloaded_ && !QueryUnload(reason)) {
+    const CloseReason reason = std::exchange(record_.closeReason, CloseReason::Operator);
+    if (!record_.unloaded && !QueryUnload(reason)) {
         event->ignore();
         return;
     }
@@ -245,17 +238,17 @@ void Form1::closeEvent(QCloseEvent* event) {
 }
 
 void Form1::endSession() {
-    if (unloaded_) {
+    if (record_.unloaded) {
         return;
     }
-    closeReason_ = CloseReason::SessionEnd;
+    record_.closeReason = CloseReason::SessionEnd;
     restoreFromMinimized();
     unloadSteps();
     hide();
 }
 
 void Form1::exitChoice() {
-    closeReason_ = CloseReason::Program;
+    record_.closeReason = CloseReason::Program;
     close();
 }
 
@@ -296,31 +289,31 @@ void Form1::rememberNormalPlacement() {
     if (state.testFlag(Qt::WindowMinimized)) {
         return;
     }
-    lastWindowState_ = state.testFlag(Qt::WindowMaximized) ? kWindowMaximized : kWindowNormal;
+    record_.lastWindowState =
+        state.testFlag(Qt::WindowMaximized) ? kWindowMaximized : kWindowNormal;
     if (state == Qt::WindowNoState && isVisible()) {
         const QRect place = geometry();
-        normalLeft_ = twipsOfPixels(this, place.x());
-        normalTop_ = twipsOfPixels(this, place.y());
-        normalWidth_ = twipsOfPixels(this, place.width());
-        normalHeight_ = twipsOfPixels(this, place.height());
+        record_.keepNormal(WindowPlacement{
+            kWindowNormal, twipsOfPixels(this, place.width()), twipsOfPixels(this, place.height()),
+            twipsOfPixels(this, place.x()), twipsOfPixels(this, place.y())});
     }
 }
 
 void Form1::restoreFromMinimized() {
     if (windowState().testFlag(Qt::WindowMinimized)) {
-        setWindowState(lastWindowState_ == kWindowMaximized ? Qt::WindowMaximized
-                                                            : Qt::WindowNoState);
+        setWindowState(record_.lastWindowState == kWindowMaximized ? Qt::WindowMaximized
+                                                                   : Qt::WindowNoState);
     }
 }
 
 // --- The log -------------------------------------------------------------------------------------
 
 bool Form1::showFirstError(const std::string& text) {
-    if (isVisible() || infoShown_) {
+    if (isVisible() || record_.infoShown) {
         return false;
     }
     // Set before the dialog shows: a second error while it is open only goes to the list.
-    infoShown_ = true;
+    record_.infoShown = true;
     // The dialog does not hold up the caller: the engine goes on with its step, and the start
     // shows the main window once the operator has read the message.
     info_ = std::make_unique<frmInfo>(this, attention_);
@@ -333,7 +326,7 @@ bool Form1::showFirstError(const std::string& text) {
 }
 
 void Form1::waitForFirstError() {
-    if (!info_ || unloaded_) {
+    if (!info_ || record_.unloaded) {
         return;
     }
     QEventLoop untilRead;
@@ -344,7 +337,7 @@ void Form1::waitForFirstError() {
 
 void Form1::infoClosed() {
     releaseLater(info_);
-    if (std::exchange(showWhenInfoCloses_, false)) {
+    if (std::exchange(record_.showWhenInfoCloses, false)) {
         showAtStart();
     }
 }

@@ -17,6 +17,7 @@
 #include "core/log/event_log.h"
 #include "core/ports.h"
 #include "core/settings/settings.h"
+#include "core/view/main_window_record.h"
 #include "qt/batched_log_sink.h"
 #include "ui/attention.h"
 #include "ui/log_list.h"
@@ -27,10 +28,6 @@ class Gateway;
 class SettingsStore;
 class frmInfo;
 class frmWarning;
-
-/// Why the main window is asked to close: only the operator and the program itself are asked
-/// whether they mean it.
-enum class CloseReason : std::uint8_t { Operator, Program, SessionEnd };
 
 class Form1 final : public QMainWindow, public GatewayView {
     Q_OBJECT
@@ -53,7 +50,7 @@ public:
     /// The window's load steps: the log list empties, the placement is read and applied. Runs
     /// once; the start-up calls it at the first use of the window, whatever that is.
     void ensureLoaded();
-    [[nodiscard]] bool isLoaded() const { return loaded_; }
+    [[nodiscard]] bool isLoaded() const { return record_.loaded; }
     /// Shows the window at the end of the start; while the first error's dialog is still open,
     /// the window shows once it is closed.
     void showAtStart();
@@ -62,7 +59,7 @@ public:
     void waitForFirstError();
     /// Ends the run without a question (log-out, shut-down, a stop signal, a start given up).
     void endSession();
-    [[nodiscard]] bool isUnloaded() const { return unloaded_; }
+    [[nodiscard]] bool isUnloaded() const { return record_.unloaded; }
 
     /// The log's lines for the list: those of one event-loop turn reach it together.
     [[nodiscard]] LogLineSink& logLines() { return listLines_; }
@@ -84,8 +81,8 @@ public:
     [[nodiscard]] QLabel& panel(Panel key);
     [[nodiscard]] frmWarning* warningDialog() const { return warning_.get(); }
     [[nodiscard]] frmInfo* infoDialog() const { return info_.get(); }
-    [[nodiscard]] bool infoShown() const { return infoShown_; }
-    [[nodiscard]] std::int16_t lastWindowState() const { return lastWindowState_; }
+    [[nodiscard]] bool infoShown() const { return record_.infoShown; }
+    [[nodiscard]] std::int16_t lastWindowState() const { return record_.lastWindowState; }
     /// The normal-state placement in twips as the unload steps would save it.
     [[nodiscard]] WindowPlacement normalPlacement() const;
 
@@ -133,16 +130,7 @@ private:
     std::unique_ptr<frmInfo> info_;
     std::unique_ptr<frmWarning> warning_;
 
-    bool loaded_ = false;
-    bool unloaded_ = false;
-    bool showWhenInfoCloses_ = false;
-    bool infoShown_ = false;
-    CloseReason closeReason_ = CloseReason::Operator;
-    std::int16_t lastWindowState_ = 0;
-    std::int32_t normalWidth_ = 0;
-    std::int32_t normalHeight_ = 0;
-    std::int32_t normalLeft_ = 0;
-    std::int32_t normalTop_ = 0;
+    MainWindowRecord record_;
 };
 
 }  // namespace mvs

@@ -102,10 +102,10 @@ void MainWindow::setOptionsHandler(std::function<void()> showOptions) {
 // --- Loading and unloading ---------------------------------------------------------------------
 
 void MainWindow::ensureLoaded() {
-    if (loaded_) {
+    if (record_.loaded) {
         return;
     }
-    loaded_ = true;
+    record_.loaded = true;
     List1_.clear();
     if (store_ == nullptr) {
         return;
@@ -116,23 +116,16 @@ void MainWindow::ensureLoaded() {
     ::SetWindowPos(window_, nullptr, pixelsOfTwips(window_, placement.x),
                    pixelsOfTwips(window_, placement.y), pixelsOfTwips(window_, placement.width),
                    pixelsOfTwips(window_, placement.height), SWP_NOZORDER | SWP_NOACTIVATE);
-    // The window is in the normal state while its place is set, as a resize would record.
-    normalLeft_ = placement.x;
-    normalTop_ = placement.y;
-    normalWidth_ = placement.width;
-    normalHeight_ = placement.height;
+    record_.loadedAt(placement);
     startState_ = placement.state;
-    if (placement.state == kWindowMaximized) {
-        lastWindowState_ = kWindowMaximized;
-    }
 }
 
 void MainWindow::showAtStart() {
-    if (unloaded_) {
+    if (record_.unloaded) {
         return;
     }
     if (info_ && info_->isOpen()) {
-        showWhenInfoCloses_ = true;
+        record_.showWhenInfoCloses = true;
         return;
     }
     const int show = startState_ == kWindowMinimized   ? SW_SHOWMINIMIZED
@@ -143,24 +136,20 @@ void MainWindow::showAtStart() {
 }
 
 void MainWindow::unloadSteps() {
-    if (unloaded_) {
+    if (record_.unloaded) {
         return;
     }
-    unloaded_ = true;
-    if (loaded_ && store_ != nullptr) {
+    record_.unloaded = true;
+    if (record_.loaded && store_ != nullptr) {
         const bool minimized = ::IsIconic(window_) != FALSE;
         const bool maximized = ::IsZoomed(window_) != FALSE;
         if (!minimized && !maximized) {
             RECT place{};
             ::GetWindowRect(window_, &place);
-            normalLeft_ = twipsOfPixels(window_, place.left);
-            normalTop_ = twipsOfPixels(window_, place.top);
+            record_.normalLeft = twipsOfPixels(window_, place.left);
+            record_.normalTop = twipsOfPixels(window_, place.top);
         }
-        WindowPlacement placement = normalPlacement();
-        placement.state = minimized   ? kWindowMinimized
-                          : maximized ? kWindowMaximized
-                                      : kWindowNormal;
-        saveWindowPlacement(*store_, placement);
+        saveWindowPlacement(*store_, record_.placementToSave(minimized, maximized));
     }
     if (warning_) {
         warning_->closeByProgram();
@@ -170,14 +159,10 @@ void MainWindow::unloadSteps() {
     }
 }
 
-WindowPlacement MainWindow::normalPlacement() const {
-    return WindowPlacement{lastWindowState_, normalWidth_, normalHeight_, normalLeft_, normalTop_};
-}
-
 // --- The close request -------------------------------------------------------------------------
 
 bool MainWindow::QueryUnload(CloseReason reason) {
-    const bool ask = ::IsWindowVisible(window_) != FALSE && reason != CloseReason::SessionEnd;
+    const bool ask = closeAsks(::IsWindowVisible(window_) != FALSE, reason);
     restoreFromMinimized();
     if (!ask) {
         return true;
@@ -191,10 +176,10 @@ bool MainWindow::QueryUnload(CloseReason reason) {
 }
 
 void MainWindow::endSession() {
-    if (unloaded_) {
+    if (record_.unloaded) {
         return;
     }
-    closeReason_ = CloseReason::SessionEnd;
+    record_.closeReason = CloseReason::SessionEnd;
     restoreFromMinimized();
     unloadSteps();
     ::ShowWindow(window_, SW_HIDE);
@@ -239,8 +224,8 @@ LRESULT MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
             ::SetFocus(List1_.handle());
             return 0;
         case WM_CLOSE: {
-            const CloseReason reason = std::exchange(closeReason_, CloseReason::Operator);
-            if (!unloaded_ && !QueryUnload(reason)) {
+            const CloseReason reason = std::exchange(record_.closeReason, CloseReason::Operator);
+            if (!record_.unloaded && !QueryUnload(reason)) {
                 return 0;
             }
             // The question may have been overtaken by the end of the session.
@@ -284,7 +269,7 @@ LRESULT MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
 void MainWindow::onCommand(int id, int /*code*/) {
     switch (id) {
         case MVS_EXIT_CHOICE:
-            closeReason_ = CloseReason::Program;
+            record_.closeReason = CloseReason::Program;
             ::SendMessageW(window_, WM_CLOSE, 0, 0);
             break;
         case MVS_OPTIONS_CHOICE:
@@ -314,7 +299,7 @@ void MainWindow::onSize(WPARAM kind) {
     if (kind == SIZE_MINIMIZED) {
         return;  // a minimized window changes nothing
     }
-    lastWindowState_ = kind == SIZE_MAXIMIZED ? kWindowMaximized : kWindowNormal;
+    record_.lastWindowState = kind == SIZE_MAXIMIZED ? kWindowMaximized : kWindowNormal;
     layOut();
     rememberNormalPlacement();
 }
@@ -334,10 +319,10 @@ void MainWindow::rememberNormalPlacement() {
     }
     RECT place{};
     ::GetWindowRect(window_, &place);
-    normalLeft_ = twipsOfPixels(window_, place.left);
-    normalTop_ = twipsOfPixels(window_, place.top);
-    normalWidth_ = twipsOfPixels(window_, place.right - place.left);
-    normalHeight_ = twipsOfPixels(window_, place.bottom - place.top);
+    record_.keepNormal(
+        WindowPlacement{kWindowNormal, twipsOfPixels(window_, place.right - place.left),
+                        twipsOfPixels(window_, place.bottom - place.top),
+                        twipsOfPixels(window_, place.left), twipsOfPixels(window_, place.top)});
 }
 
 void MainWindow::restoreFromMinimized() {
@@ -362,11 +347,11 @@ bool MainWindow::takeMessage(MSG& message) {
 // --- The log -------------------------------------------------------------------------------------
 
 bool MainWindow::showFirstError(const std::string& text) {
-    if (::IsWindowVisible(window_) != FALSE || infoShown_) {
+    if (::IsWindowVisible(window_) != FALSE || record_.infoShown) {
         return false;
     }
     // Set before the dialog shows: a second error while it is open only goes to the list.
-    infoShown_ = true;
+    record_.infoShown = true;
     // The about box stands behind it while the main window is not yet shown. The dialog does
     // not hold up the caller: the start shows the main window once it is read.
     backdrop_ = std::make_unique<AboutDialog>();
@@ -381,7 +366,7 @@ bool MainWindow::showFirstError(const std::string& text) {
 
 void MainWindow::waitForFirstError() {
     MSG message{};
-    while (info_ && info_->isOpen() && !unloaded_) {
+    while (info_ && info_->isOpen() && !record_.unloaded) {
         const BOOL got = ::GetMessageW(&message, nullptr, 0, 0);
         if (got == 0 || got == -1) {
             // The quit belongs to the loop outside.
@@ -401,7 +386,7 @@ void MainWindow::infoClosed() {
     }
     info_.reset();
     backdrop_.reset();
-    if (std::exchange(showWhenInfoCloses_, false)) {
+    if (std::exchange(record_.showWhenInfoCloses, false)) {
         showAtStart();
     }
 }

@@ -12,6 +12,7 @@
 
 #include "core/gateway_view.h"
 #include "core/settings/settings.h"
+#include "core/view/main_window_record.h"
 #include "win32_ui/log_list_box.h"
 #include "win32_ui/message_dialogs.h"
 #include "win32_ui/status_bar_panels.h"
@@ -20,10 +21,6 @@ namespace mvs {
 
 class Gateway;
 class SettingsStore;
-
-/// Why the main window is asked to close: only the operator and the program itself are asked
-/// whether they mean it.
-enum class CloseReason : std::uint8_t { Operator, Program, SessionEnd };
 
 class MainWindow final : public GatewayView {
 public:
@@ -52,7 +49,7 @@ public:
 
     /// The load steps: the list empties, the placement is read and applied. Runs once.
     void ensureLoaded();
-    [[nodiscard]] bool isLoaded() const { return loaded_; }
+    [[nodiscard]] bool isLoaded() const { return record_.loaded; }
     /// Shows the window at the end of the start; while the first error's dialog is open, the
     /// window shows once it is closed.
     void showAtStart();
@@ -61,7 +58,7 @@ public:
     void waitForFirstError();
     /// Ends the run without a question (log-off, shut-down, a stop, a start given up).
     void endSession();
-    [[nodiscard]] bool isUnloaded() const { return unloaded_; }
+    [[nodiscard]] bool isUnloaded() const { return record_.unloaded; }
 
     /// A message of the program's loop: the shortcut keys and the keys of an open modeless
     /// dialog (the warning, the first error). True when it was taken.
@@ -81,7 +78,7 @@ public:
     void closeWarning() override;
     void restoreFromMinimized() override;
 
-    [[nodiscard]] WindowPlacement normalPlacement() const;
+    [[nodiscard]] WindowPlacement normalPlacement() const { return record_.normalPlacement(); }
 
 private:
     static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -113,17 +110,9 @@ private:
     std::unique_ptr<AboutDialog> backdrop_;
     std::unique_ptr<WarningDialog> warning_;
 
-    bool loaded_ = false;
-    bool unloaded_ = false;
-    bool showWhenInfoCloses_ = false;
-    bool infoShown_ = false;
-    CloseReason closeReason_ = CloseReason::Operator;
-    std::int16_t lastWindowState_ = 0;
-    std::int32_t normalWidth_ = 0;
-    std::int32_t normalHeight_ = 0;
-    std::int32_t normalLeft_ = 0;
-    std::int32_t normalTop_ = 0;
-    int startState_ = 0;
+    MainWindowRecord record_;
+    /// The state the load steps read, applied when the window first shows.
+    std::int32_t startState_ = kWindowNormal;
 };
 
 }  // namespace mvs
