@@ -17,3 +17,34 @@ wait_for() {
         sleep 0.2
     done
 }
+# start_server_sim [fifo]: the server simulator on a free port of 127.0.0.1 in the background
+# (its process added to $pids), its output in server.out; with "fifo", what is written to
+# descriptor 3 reaches it as commands. Sets $port. Needs $sims.
+start_server_sim() {
+    if [ "${1:-}" = fifo ]; then
+        mkfifo "$work/server.in"
+        "$sims/mvsource-server-sim" --port 0 <"$work/server.in" >"$work/server.out" 2>&1 &
+        pids="$pids $!"
+        exec 3>"$work/server.in"
+    else
+        "$sims/mvsource-server-sim" --port 0 >"$work/server.out" 2>&1 </dev/null &
+        pids="$pids $!"
+    fi
+    wait_for "$work/server.out" '^listening 127\.0\.0\.1:' 10
+    port=$(sed -n 's/^listening 127\.0\.0\.1://p' "$work/server.out")
+}
+# radio_on_com N ARGS...: the radio simulator with ARGS in the background, its output in
+# radio.out and its pseudo-terminal mapped to Wine's COM N (the Wine server restarted to read
+# the mapping). Sets $radio_pid and $device. Needs $sims and WINEPREFIX.
+radio_on_com() {
+    com=$1
+    shift
+    "$sims/mvsource-radio-sim" "$@" >"$work/radio.out" 2>&1 &
+    radio_pid=$!
+    pids="$pids $radio_pid"
+    wait_for "$work/radio.out" '^/dev/pts/' 10
+    device=$(head -n 1 "$work/radio.out")
+    wine reg add 'HKLM\Software\Wine\Ports' /v "COM$com" /d "$device" /f >/dev/null 2>&1
+    wineserver -k 2>/dev/null || true
+    wineserver -w
+}

@@ -33,24 +33,9 @@ e2e_outputs="gateway server radio radio2"
 step() { echo "windows e2e: $*"; }
 started=$(date +%s)
 
-# The server, its commands typed through a fifo.
-mkfifo "$work/server.in"
-"$sims/mvsource-server-sim" --port 0 <"$work/server.in" >"$work/server.out" 2>&1 &
-pids="$pids $!"
-exec 3>"$work/server.in"
-wait_for "$work/server.out" '^listening 127\.0\.0\.1:' 10
-port=$(sed -n 's/^listening 127\.0\.0\.1://p' "$work/server.out")
-
-# The radio, on COM3.
-"$sims/mvsource-radio-sim" --script tests/e2e/data/fleet-reports.radio --settle 3 \
-    >"$work/radio.out" 2>&1 &
-radio_pid=$!
-pids="$pids $radio_pid"
-wait_for "$work/radio.out" '^/dev/pts/' 10
-device=$(head -n 1 "$work/radio.out")
-wine reg add 'HKLM\Software\Wine\Ports' /v COM3 /d "$device" /f >/dev/null 2>&1
-wineserver -k 2>/dev/null || true
-wineserver -w
+# The server, its commands typed through a fifo, and the radio on COM3.
+start_server_sim fifo
+radio_on_com 3 --script tests/e2e/data/fleet-reports.radio --settle 3
 
 ini="$folder/mvSource.ini"
 # Wine's drive Z: is the root of the Linux file system.

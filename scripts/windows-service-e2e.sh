@@ -35,18 +35,8 @@ service_running() { pgrep -f 'mvsource-headless\.exe.*--service' >/dev/null; }
 step() { echo "windows service e2e: $*"; }
 started=$(date +%s)
 
-"$sims/mvsource-server-sim" --port 0 >"$work/server.out" 2>&1 </dev/null &
-pids="$pids $!"
-wait_for "$work/server.out" '^listening 127\.0\.0\.1:' 10
-port=$(sed -n 's/^listening 127\.0\.0\.1://p' "$work/server.out")
-
-"$sims/mvsource-radio-sim" --periodic 1 >"$work/radio.out" 2>&1 &
-pids="$pids $!"
-wait_for "$work/radio.out" '^/dev/pts/' 10
-wine reg add 'HKLM\Software\Wine\Ports' /v COM4 /d "$(head -n 1 "$work/radio.out")" /f \
-    >/dev/null 2>&1
-wineserver -k 2>/dev/null || true
-wineserver -w
+start_server_sim
+radio_on_com 4 --periodic 1
 # Wine ends its services with the last program: the server stays up until the end. The first
 # program starts Wine's service manager, whose services write Wine's trace of the event log
 # (the lines ReportEventW was given) to that program's standard error.

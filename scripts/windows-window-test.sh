@@ -9,7 +9,8 @@
 # restarts the links; the exit question answers No and Yes by keyboard, and Yes saves the
 # placement and ends the program with status 0. Keys are typed with xdotool into Wine's virtual
 # desktop; what the window shows is read with window-probe.exe and from screenshots. The
-# screenshot of the running window is kept as docs/window-windows.png.
+# screenshot of the running window is WINDOWS_BUILD/window-test/window-windows.png; with
+# MVS_UPDATE_SCREENSHOT=1 it replaces docs/window-windows.png.
 # Needs WINEPREFIX set to a prefix of its own (scripts/test-windows.sh does so).
 set -eu
 cd "$(dirname "$0")/.."
@@ -45,19 +46,17 @@ started=$(date +%s)
 probe() {
     wine "$probe" show 2>&1 | tr -d '\r' >"$work/probe.out"
 }
-# probe_until PATTERN SECONDS: until what the window shows has a line matching PATTERN.
+# probe_until [!] PATTERN SECONDS: until what the window shows has a line matching PATTERN, or
+# with "!" none.
 probe_until() {
+    want=0
+    if [ "$1" = '!' ]; then
+        want=1
+        shift
+    fi
     deadline=$(($(date +%s) + $2))
-    until probe && grep -q -- "$1" "$work/probe.out"; do
-        [ "$(date +%s)" -lt "$deadline" ] || fail "the window never showed '$1' within $2 s"
-        sleep 0.3
-    done
-}
-# probe_gone PATTERN SECONDS: until no line of what the window shows matches PATTERN.
-probe_gone() {
-    deadline=$(($(date +%s) + $2))
-    while probe && grep -q -- "$1" "$work/probe.out"; do
-        [ "$(date +%s)" -lt "$deadline" ] || fail "the window still showed '$1' after $2 s"
+    while probe; grep -q -- "$1" "$work/probe.out"; [ $? -ne "$want" ]; do
+        [ "$(date +%s)" -lt "$deadline" ] || fail "the window's '$1' did not come or go within $2 s"
         sleep 0.3
     done
 }
@@ -99,19 +98,8 @@ wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2
 wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1024x768 /f >/dev/null 2>&1
 
 # The server, its commands typed through a fifo, and the radio on COM3.
-mkfifo "$work/server.in"
-"$sims/mvsource-server-sim" --port 0 <"$work/server.in" >"$work/server.out" 2>&1 &
-pids="$pids $!"
-exec 3>"$work/server.in"
-wait_for "$work/server.out" '^listening 127\.0\.0\.1:' 10
-port=$(sed -n 's/^listening 127\.0\.0\.1://p' "$work/server.out")
-"$sims/mvsource-radio-sim" --periodic 2 >"$work/radio.out" 2>&1 &
-pids="$pids $!"
-wait_for "$work/radio.out" '^/dev/pts/' 10
-wine reg add 'HKLM\Software\Wine\Ports' /v COM3 /d "$(head -n 1 "$work/radio.out")" /f \
-    >/dev/null 2>&1
-wineserver -k 2>/dev/null || true
-wineserver -w
+start_server_sim fifo
+radio_on_com 3 --periodic 2
 
 # Settings without a password: the first start asks for them.
 ini="$work/mvSource.ini"
@@ -159,7 +147,7 @@ keys ctrl+o
 probe_until '^dialog "Options"' 20
 wine "$probe" focus Options "Timeout (sec):"
 keys 4 5 Return
-probe_gone '^dialog "Options"' 20
+probe_until ! '^dialog "Options"' 20
 wait_for "$ini" '^Timeout=45' 10
 wait_for "$work/server.out" '^login 3 K3035:' 60
 step "Ctrl+O opened Options; a changed timeout was saved and the links restarted"
@@ -167,7 +155,7 @@ step "Ctrl+O opened Options; a changed timeout was saved and the links restarted
 keys alt+F4
 probe_until 'control Static .*"Are you sure you want to exit?"' 20
 keys n
-probe_gone 'Are you sure you want to exit' 20
+probe_until ! 'Are you sure you want to exit' 20
 grep -q '^window ' "$work/probe.out" || fail "No did not keep the window"
 keys alt+F4
 probe_until 'Are you sure you want to exit' 20
@@ -189,5 +177,8 @@ echo "$window_rect" | {
     convert "$work/logged-in.png" -crop "$((right - left))x$((bottom - top))+$left+$top" +repage \
         "$work/window-windows.png"
 }
-cp "$work/window-windows.png" docs/window-windows.png
+# The documentation's copy changes only when asked for: MVS_UPDATE_SCREENSHOT=1.
+if [ "${MVS_UPDATE_SCREENSHOT:-0}" = 1 ]; then
+    cp "$work/window-windows.png" docs/window-windows.png
+fi
 echo "windows window: passed in $(($(date +%s) - started)) s"
