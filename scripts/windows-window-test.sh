@@ -152,11 +152,31 @@ wait_for "$ini" '^Timeout=45' 10
 wait_for "$work/server.out" '^login 3 K3035:' 60
 step "Ctrl+O opened Options; a changed timeout was saved and the links restarted"
 
+# A refused value: the message, then the dialog stays open; Escape cancels it unsaved.
+keys ctrl+o
+probe_until '^dialog "Options"' 20
+wine "$probe" focus Options "Timeout (sec):"
+keys x Return
+probe_until 'control Static .*"Invalid Timeout Entered"' 20
+keys Return
+probe_until ! 'Invalid Timeout Entered' 20
+grep -q '^dialog "Options"' "$work/probe.out" || fail "a refused value closed Options"
+keys Escape
+probe_until ! '^dialog "Options"' 20
+grep -q '^Timeout=45' "$ini" || fail "a cancelled Options changed the settings file"
+grep -q '^login 4 ' "$work/server.out" && fail "a cancelled Options restarted the links"
+step "a refused timeout was named and kept Options open; Escape cancelled it unsaved"
+
 keys alt+F4
 probe_until 'control Static .*"Are you sure you want to exit?"' 20
 keys n
 probe_until ! 'Are you sure you want to exit' 20
 grep -q '^window ' "$work/probe.out" || fail "No did not keep the window"
+keys alt+F4
+probe_until 'Are you sure you want to exit' 20
+keys Escape
+probe_until ! 'Are you sure you want to exit' 20
+grep -q '^window ' "$work/probe.out" || fail "Escape did not keep the window"
 keys alt+F4
 probe_until 'Are you sure you want to exit' 20
 keys Return
@@ -169,7 +189,7 @@ status=0
 wait "$gateway_pid" || status=$?
 [ "$status" -eq 0 ] || fail "Yes ended the program with status $status"
 grep -q '^\[Window\]' "$ini" && grep -q '^Width=' "$ini" || fail "the placement was not saved"
-step "the exit question answered No, then Yes: placement saved, status 0"
+step "the exit question answered No (N, then Escape), then Yes (Enter): placement saved, status 0"
 
 # The picture of the running window, cut to its frame, for the documentation.
 echo "$window_rect" | {
