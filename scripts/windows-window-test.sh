@@ -133,7 +133,15 @@ grep -q '^panel 1 COM 3 (9600,n,8,2) $' "$work/probe.out" || fail "no COM panel"
 grep -q '^panels 3$' "$work/probe.out" || fail "the e-mail panel is not hidden"
 [ "$(list_colour logged-in)" = white ] || fail "the list is not black on white while all is well"
 window_rect=$(sed -n 's/^window .* rect=//p' "$work/probe.out")
-step "the log shows the reports, the panels the links, the list is black on white"
+# More lines than the list shows: the newest is in view, and nothing stays selected.
+probe_until '^list lines=\([4-9][0-9]\|[1-9][0-9][0-9]\) ' 90
+list=$(grep '^list ' "$work/probe.out")
+lines=$(echo "$list" | sed 's/.* lines=\([0-9]*\) .*/\1/')
+top=$(echo "$list" | sed 's/.* top=\([0-9]*\) .*/\1/')
+rows=$(echo "$list" | sed 's/.* rows=\([0-9]*\) .*/\1/')
+[ $((top + rows)) -ge "$lines" ] && [ "$top" -gt 0 ] || fail "the newest line is not in view: $list"
+echo "$list" | grep -q ' selected=-1 ' || fail "a line stayed selected: $list"
+step "the log shows the reports and follows them, the panels the links, black on white"
 
 echo 'close' >&3
 wait_for "$work/server.out" '^disconnected 1' 10
@@ -166,6 +174,18 @@ probe_until ! '^dialog "Options"' 20
 grep -q '^Timeout=45' "$ini" || fail "a cancelled Options changed the settings file"
 grep -q '^login 4 ' "$work/server.out" && fail "a cancelled Options restarted the links"
 step "a refused timeout was named and kept Options open; Escape cancelled it unsaved"
+
+# The list keeps the newest 200 lines: full, and still 200 after the next reports.
+probe_until '^list lines=200 ' 120
+heard=$(grep -c '^message' "$work/server.out")
+deadline=$(($(date +%s) + 20))
+until [ "$(grep -c '^message' "$work/server.out")" -gt "$heard" ]; do
+    [ "$(date +%s)" -lt "$deadline" ] || fail "no further report within 20 s"
+    sleep 0.3
+done
+probe
+grep -q '^list lines=200 ' "$work/probe.out" || fail "$(grep '^list ' "$work/probe.out")"
+step "the list holds the newest 200 lines"
 
 keys alt+F4
 probe_until 'control Static .*"Are you sure you want to exit?"' 20

@@ -84,9 +84,14 @@ void showList(HWND list) {
     const auto count = ::SendMessageW(list, LB_GETCOUNT, 0, 0);
     RECT place{};
     ::GetWindowRect(list, &place);
-    std::printf("list lines=%d selected=%d rect=%ld,%ld,%ld,%ld\n", static_cast<int>(count),
-                static_cast<int>(::SendMessageW(list, LB_GETCURSEL, 0, 0)), place.left, place.top,
-                place.right, place.bottom);
+    RECT inner{};
+    ::GetClientRect(list, &inner);
+    const auto rowHeight = ::SendMessageW(list, LB_GETITEMHEIGHT, 0, 0);
+    std::printf("list lines=%d selected=%d top=%d rows=%d rect=%ld,%ld,%ld,%ld\n",
+                static_cast<int>(count), static_cast<int>(::SendMessageW(list, LB_GETCURSEL, 0, 0)),
+                static_cast<int>(::SendMessageW(list, LB_GETTOPINDEX, 0, 0)),
+                rowHeight > 0 ? static_cast<int>((inner.bottom - inner.top) / rowHeight) : 0,
+                place.left, place.top, place.right, place.bottom);
     for (LRESULT i = 0; i < count; ++i) {
         const auto length = ::SendMessageW(list, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0);
         std::wstring line(static_cast<std::size_t>(length) + 1, L'\0');
