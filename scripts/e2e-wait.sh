@@ -19,17 +19,18 @@ wait_for() {
 }
 # start_server_sim [fifo]: the server simulator on a free port of 127.0.0.1 in the background
 # (its process added to $pids), its output in server.out; with "fifo", what is written to
-# descriptor 3 reaches it as commands. Sets $port. Needs $sims.
+# descriptor 3 reaches it as commands. Sets $port and $server_pid. Needs $sims.
 start_server_sim() {
     if [ "${1:-}" = fifo ]; then
         mkfifo "$work/server.in"
         "$sims/mvsource-server-sim" --port 0 <"$work/server.in" >"$work/server.out" 2>&1 &
-        pids="$pids $!"
+        server_pid=$!
         exec 3>"$work/server.in"
     else
         "$sims/mvsource-server-sim" --port 0 >"$work/server.out" 2>&1 </dev/null &
-        pids="$pids $!"
+        server_pid=$!
     fi
+    pids="$pids $server_pid"
     wait_for "$work/server.out" '^listening 127\.0\.0\.1:' 10
     port=$(sed -n 's/^listening 127\.0\.0\.1://p' "$work/server.out")
 }

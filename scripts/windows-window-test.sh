@@ -44,7 +44,7 @@ started=$(date +%s)
 
 # probe: what the window shows now, in probe.out (Windows' line ends made Linux ones).
 probe() {
-    wine "$probe" show 2>&1 | tr -d '\r' >"$work/probe.out"
+    timeout 30 wine "$probe" show 2>&1 | tr -d '\r' >"$work/probe.out"
 }
 # probe_until [!] PATTERN SECONDS: until what the window shows has a line matching PATTERN, or
 # with "!" none.
@@ -186,6 +186,18 @@ done
 probe
 grep -q '^list lines=200 ' "$work/probe.out" || fail "$(grep '^list ' "$work/probe.out")"
 step "the list holds the newest 200 lines"
+
+# A server that is gone for a minute raises the warning, which holds the main window until OK.
+exec 3>&-
+kill "$server_pid"
+probe_until '^dialog "Marvane Source Warning"' 100
+grep -q 'control Static .*"Could not connect to Zantor' "$work/probe.out" ||
+    fail "the warning does not say what is wrong"
+grep -q '^window .* enabled=0 ' "$work/probe.out" || fail "the warning left the main window open"
+keys Return
+probe_until ! '^dialog "Marvane Source Warning"' 20
+grep -q '^window .* enabled=1 ' "$work/probe.out" || fail "OK did not give the main window back"
+step "a minute without the server raised the warning over the window; OK closed it"
 
 keys alt+F4
 probe_until 'control Static .*"Are you sure you want to exit?"' 20

@@ -18,6 +18,19 @@
 
 namespace {
 
+/// A message to a window of the window program, given up after two seconds when it does not
+/// answer (its thread is busy or hung), so the probe itself never hangs.
+LRESULT ask(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    DWORD_PTR result = 0;
+    if (::SendMessageTimeoutW(window, message, wParam, lParam, SMTO_ABORTIFHUNG | SMTO_BLOCK, 2000,
+                              &result) == 0) {
+        std::printf("unanswered message 0x%x\n", message);
+        std::fflush(stdout);
+        ::ExitProcess(2);
+    }
+    return static_cast<LRESULT>(result);
+}
+
 std::string utf8(const std::wstring& text) {
     if (text.empty()) {
         return {};
@@ -81,35 +94,34 @@ private:
 };
 
 void showList(HWND list) {
-    const auto count = ::SendMessageW(list, LB_GETCOUNT, 0, 0);
+    const auto count = ask(list, LB_GETCOUNT, 0, 0);
     RECT place{};
     ::GetWindowRect(list, &place);
     RECT inner{};
     ::GetClientRect(list, &inner);
-    const auto rowHeight = ::SendMessageW(list, LB_GETITEMHEIGHT, 0, 0);
+    const auto rowHeight = ask(list, LB_GETITEMHEIGHT, 0, 0);
     std::printf("list lines=%d selected=%d top=%d rows=%d rect=%ld,%ld,%ld,%ld\n",
-                static_cast<int>(count), static_cast<int>(::SendMessageW(list, LB_GETCURSEL, 0, 0)),
-                static_cast<int>(::SendMessageW(list, LB_GETTOPINDEX, 0, 0)),
+                static_cast<int>(count), static_cast<int>(ask(list, LB_GETCURSEL, 0, 0)),
+                static_cast<int>(ask(list, LB_GETTOPINDEX, 0, 0)),
                 rowHeight > 0 ? static_cast<int>((inner.bottom - inner.top) / rowHeight) : 0,
                 place.left, place.top, place.right, place.bottom);
     for (LRESULT i = 0; i < count; ++i) {
-        const auto length = ::SendMessageW(list, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0);
+        const auto length = ask(list, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0);
         std::wstring line(static_cast<std::size_t>(length) + 1, L'\0');
-        ::SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(i),
-                       reinterpret_cast<LPARAM>(line.data()));
+        ask(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(line.data()));
         line.resize(static_cast<std::size_t>(length));
         std::printf("line %s\n", utf8(line).c_str());
     }
 }
 
 void showStatusBar(HWND bar) {
-    const auto parts = static_cast<int>(::SendMessageW(bar, SB_GETPARTS, 0, 0));
+    const auto parts = static_cast<int>(ask(bar, SB_GETPARTS, 0, 0));
     std::printf("panels %d\n", parts);
     for (int part = 0; part < parts; ++part) {
         constexpr std::size_t kChars = 512;
         RemoteBuffer buffer(bar, kChars * sizeof(wchar_t));
-        ::SendMessageW(bar, SB_GETTEXTW, static_cast<WPARAM>(part),
-                       reinterpret_cast<LPARAM>(buffer.address()));
+        ask(bar, SB_GETTEXTW, static_cast<WPARAM>(part),
+            reinterpret_cast<LPARAM>(buffer.address()));
         const std::vector<char> bytes = buffer.read();
         const std::wstring text(reinterpret_cast<const wchar_t*>(bytes.data()));
         std::printf("panel %d %s\n", part, utf8(text).c_str());
