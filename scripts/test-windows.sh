@@ -4,7 +4,8 @@
 #   1. scripts/build-windows.sh
 #   2. COM1 and COM2 mapped (HKLM\Software\Wine\Ports) to the two ends of a socat
 #      pseudo-terminal pair, for the serial port's tests
-#   3. the test programs (the core's and the Windows layer's), through ctest
+#   3. the test programs (the core's, the Windows layer's and the window's), through ctest, on
+#      an Xvfb display of the stage's own
 #   4. scripts/windows-e2e.sh: the program between the Linux radio and server simulators
 #   5. scripts/windows-service-e2e.sh: the same as a service of Wine's service manager
 #   6. scripts/windows-installer-test.sh: the installer and uninstaller, silent
@@ -37,12 +38,26 @@ work="$PWD/$dir/stage"
 rm -rf "$work"
 mkdir -p "$work"
 socat_pid=""
+xvfb_pid=""
 cleanup() {
     [ -z "$socat_pid" ] || kill "$socat_pid" 2>/dev/null || true
     wineserver -k 2>/dev/null || true
+    [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
+
+# A display of its own for the test programs that make windows (the window's controls); the
+# window's own test starts another for its virtual desktop.
+Xvfb -displayfd 4 -screen 0 1024x768x24 -nolisten tcp 4>"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+deadline=$(($(date +%s) + 10))
+until grep -q '^[0-9]' "$work/display" 2>/dev/null; do
+    [ "$(date +%s)" -lt "$deadline" ] || { echo "Xvfb did not start" >&2; exit 1; }
+    sleep 0.1
+done
+DISPLAY=":$(cat "$work/display")"
+export DISPLAY
 
 # The prefix is made (or brought up to date) once per run, before any test starts Wine.
 started=$(date +%s)

@@ -25,6 +25,7 @@ mvs_windows_test_program(core_tests FOLDERS core LIBS mvs_core mvs_win32)
 # start in the build folder on it, so the Linux path of the sources reaches them there.
 target_compile_definitions(core_tests PRIVATE MVS_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 mvs_windows_test_program(win32_tests FOLDERS win32 LIBS mvs_win32 mvs_commands shell32)
+mvs_windows_test_program(win32_ui_tests FOLDERS win32_ui LIBS mvs_win32_ui)
 
 # What the window program shows, read from outside it by scripts/windows-window-test.sh.
 add_executable(window-probe win32_ui/window_probe.cpp)
