@@ -1,0 +1,132 @@
+#include "win32_ui/options_dialog.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "fakes/param_name.h"
+#include "fakes/recording_log.h"
+#include "win32_ui/screen_units.h"
+
+namespace mvs {
+namespace {
+
+/// The Options dialog open without a loop of its own, its messages and saves recorded.
+class OptionsDialogTest : public ::testing::Test {
+protected:
+    OptionsDialogTest()
+        : running(Settings::defaults()),
+          dialog(running, OptionsServices{[this](const Settings& settings) {
+                                              saved = settings;
+                                              return true;
+                                          },
+                                          log,
+                                          [this](HWND /*owner*/, const std::string& message,
+                                                 bool /*beep*/) { infos.push_back(message); },
+                                          [this](Beep kind) { beeps.push_back(kind); },
+                                          [] { return std::vector<std::string>{"\\\\.\\COM1"}; }}) {
+        running.serverPassword[0] = "secret";
+        dialog.openModeless(nullptr);
+    }
+
+    HWND field(const char* section, const char* key) {
+        HWND control = dialog.fieldControl(section, key);
+        EXPECT_NE(control, nullptr) << section << "/" << key;
+        return control;
+    }
+    void type(const char* section, const char* key, const char* text) {
+        setWindowAnsiText(field(section, key), text);
+    }
+    std::string text(const char* section, const char* key) {
+        return windowAnsiText(field(section, key));
+    }
+    void press(int id) { ::SendMessageW(dialog.handle(), WM_COMMAND, static_cast<WPARAM>(id), 0); }
+
+    Settings running;
+    test::RecordingLog log;
+    std::optional<Settings> saved;
+    std::vector<std::string> infos;
+    std::vector<Beep> beeps;
+    OptionsDialog dialog;
+};
+
+TEST_F(OptionsDialogTest, ShowsTheRunningSettingsAndOkSavesThemAll) {
+    ASSERT_TRUE(dialog.isOpen());
+    EXPECT_EQ(text("Server", "TCP Port"), "3607");
+    EXPECT_EQ(text("COM", "Settings"), "9600,n,8,2");
+    EXPECT_EQ(text("Server", "Password"), "secret");
+    type("Status", "Timeout", "2.5");
+    press(IDOK);
+    EXPECT_TRUE(dialog.settingsOK());
+    EXPECT_FALSE(dialog.isOpen());
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_EQ(saved->statusTimeout, 2) << "a half goes to the even neighbour";
+    EXPECT_EQ(running.statusTimeout, 2);
+    EXPECT_TRUE(infos.empty());
+}
+
+struct Refusal {
+    std::string name;
+    const char* section;
+    const char* key;
+    const char* typed;
+    std::string message;  ///< empty: only a beep
+};
+
+class OptionsRefusalTest : public OptionsDialogTest,
+                           public ::testing::WithParamInterface<Refusal> {};
+
+TEST_P(OptionsRefusalTest, NamesTheValueKeepsTheDialogOpenAndFocusesTheField) {
+    const Refusal& row = GetParam();
+    type(row.section, row.key, row.typed);
+    press(IDOK);
+    EXPECT_FALSE(dialog.settingsOK());
+    EXPECT_TRUE(dialog.isOpen());
+    EXPECT_FALSE(saved.has_value());
+    if (row.message.empty()) {
+        EXPECT_TRUE(infos.empty());
+        EXPECT_EQ(beeps, std::vector<Beep>{Beep::Exclamation});
+    } else {
+        EXPECT_EQ(infos, std::vector<std::string>{row.message});
+    }
+    EXPECT_EQ(::GetFocus(), field(row.section, row.key));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, OptionsRefusalTest,
+    ::testing::Values(
+        Refusal{"BlankPassword", "Server", "Password", "   ", ""},
+        Refusal{"PortZero", "Server", "TCP Port", "0", "Invalid Port Number Entered"},
+        Refusal{"EmailPortBlank", "Server2", "TCP Port", "", "Invalid Port Number Entered"},
+        Refusal{"ComPort256", "COM", "Port", "256", "Invalid COM Port Number Entered"},
+        Refusal{"TimeoutNotANumber", "Status", "Timeout", "x", "Invalid Timeout Entered"}),
+    test::ParamName{});
+
+TEST_F(OptionsDialogTest, DefaultsPutsBackThePortTheLineAndTheTimeoutOnly) {
+    type("Server", "TCP Port", "4000");
+    type("COM", "Settings", "19200,e,7,1");
+    type("Status", "Timeout", "5");
+    type("Server", "IP Address", "10.0.0.9");
+    press(3400);  // Defaults
+    EXPECT_EQ(text("Server", "TCP Port"), "3607");
+    EXPECT_EQ(text("COM", "Settings"), "9600,n,8,2");
+    EXPECT_EQ(text("Status", "Timeout"), "60");
+    EXPECT_EQ(text("Server", "IP Address"), "10.0.0.9");
+    EXPECT_FALSE(saved.has_value()) << "nothing is saved until OK";
+}
+
+TEST_F(OptionsDialogTest, AnEditOnAnEarlierPageIsSavedAfterPaging) {
+    setWindowAnsiText(::GetDlgItem(dialog.handle(), 3100), "  Out of service ");
+    const HWND scrollBar = ::GetDlgItem(dialog.handle(), 3300);
+    ::SendMessageW(dialog.handle(), WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 5),
+                   reinterpret_cast<LPARAM>(scrollBar));
+    EXPECT_EQ(windowAnsiText(::GetDlgItem(dialog.handle(), 3000)), "51");
+    press(IDOK);
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_EQ(saved->statusText.at(1), "Out of service");
+}
+
+}  // namespace
+}  // namespace mvs
