@@ -49,7 +49,8 @@ trap 'exit 130' INT TERM
 
 # A display of its own for the test programs that make windows (the window's controls); the
 # window's own test starts another for its virtual desktop.
-Xvfb -displayfd 4 -screen 0 1024x768x24 -nolisten tcp 4>"$work/display" 2>"$work/xvfb.log" &
+# -noreset: a program that connects just as the last one leaves is never turned away.
+Xvfb -displayfd 4 -screen 0 1024x768x24 -nolisten tcp -noreset 4>"$work/display" 2>"$work/xvfb.log" &
 xvfb_pid=$!
 deadline=$(($(date +%s) + 10))
 until grep -q '^[0-9]' "$work/display" 2>/dev/null; do

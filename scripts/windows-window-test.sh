@@ -89,7 +89,8 @@ colour_until() {
 }
 
 # The display, and Wine's virtual desktop on it (which draws the windows' frames).
-Xvfb -displayfd 4 -screen 0 1024x768x24 -nolisten tcp 4>"$work/display" 2>"$work/xvfb.log" &
+# -noreset: a program that connects just as the last one leaves is never turned away.
+Xvfb -displayfd 4 -screen 0 1024x768x24 -nolisten tcp -noreset 4>"$work/display" 2>"$work/xvfb.log" &
 xvfb_pid=$!
 wait_for "$work/display" '^[0-9]' 10
 DISPLAY=":$(cat "$work/display")"
