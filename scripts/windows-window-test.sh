@@ -224,6 +224,28 @@ wait "$gateway_pid" || status=$?
 grep -q '^\[Window\]' "$ini" && grep -q '^Width=' "$ini" || fail "the placement was not saved"
 step "the exit question answered No (N, then Escape), then Yes (Enter): placement saved, status 0"
 
+# A log-off ends the next run without a question: the placement saved, status 0.
+wine "$exe" --settings "$settings" >"$work/gateway2.out" 2>&1 &
+gateway_pid=$!
+pids="$pids $gateway_pid"
+probe_until '^window ' 60
+# The placement leaves the file, so that the log-off's unload steps are seen to write it again.
+awk '/^\[/ { skip = ($0 ~ /^\[Window\]/) } !skip' "$ini" >"$work/without-window.ini"
+cp "$work/without-window.ini" "$ini"
+grep -q '^\[Window\]' "$ini" && fail "the placement could not be taken out of the file"
+timeout 30 wine "$probe" endsession 2>&1 | tr -d '\r' >"$work/endsession.out"
+grep -q '^query 1' "$work/endsession.out" || fail "the log-off was refused: $(cat "$work/endsession.out")"
+deadline=$(($(date +%s) + 30))
+while kill -0 "$gateway_pid" 2>/dev/null; do
+    [ "$(date +%s)" -lt "$deadline" ] || fail "the log-off did not end the program"
+    sleep 0.2
+done
+status=0
+wait "$gateway_pid" || status=$?
+[ "$status" -eq 0 ] || fail "the log-off ended the program with status $status"
+grep -q '^\[Window\]' "$ini" || fail "the log-off did not save the placement"
+step "a log-off ended the window without a question, the placement saved, status 0"
+
 # The picture of the running window, cut to its frame, for the documentation.
 echo "$window_rect" | {
     IFS=, read -r left top right bottom

@@ -2,6 +2,8 @@
 // server, for the window tests (scripts/windows-window-test.sh):
 //   window-probe.exe show            the main window, its log list, its status bar panels and
 //                                    every dialog that is open, one fact a line
+//   window-probe.exe endsession      tells the main window that Windows logs the user off, as
+//                                    the system does (WM_QUERYENDSESSION, then WM_ENDSESSION)
 //   window-probe.exe focus CAPTION LABEL
 //                                    gives the focus to the field after the label LABEL in the
 //                                    dialog CAPTION, as the Tab key would (its text selected)
@@ -183,6 +185,19 @@ int wmain(int argc, wchar_t** argv) {
         ::EnumWindows(&showTopLevel, 0);
         return 0;
     }
+    if (command == L"endsession") {
+        const HWND window = ::FindWindowW(L"mvsource.Form1", nullptr);
+        if (window == nullptr) {
+            std::fprintf(stderr, "no main window\n");
+            return 1;
+        }
+        const LRESULT mayEnd = ask(window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF);
+        std::printf("query %d\n", static_cast<int>(mayEnd));
+        if (mayEnd != FALSE) {
+            ask(window, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
+        }
+        return 0;
+    }
     if (command == L"focus" && argc == 4) {
         const HWND dialog = ::FindWindowW(L"#32770", argv[2]);
         if (dialog == nullptr) {
@@ -198,6 +213,6 @@ int wmain(int argc, wchar_t** argv) {
         ::PostMessageW(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(search.field), TRUE);
         return 0;
     }
-    std::fprintf(stderr, "usage: window-probe.exe show | focus CAPTION LABEL\n");
+    std::fprintf(stderr, "usage: window-probe.exe show | endsession | focus CAPTION LABEL\n");
     return 64;
 }
