@@ -23,6 +23,7 @@
 #include "fakes/temp_dir.h"
 #include "posix/child_process.h"
 #include "posix/posix_file_store.h"
+#include "support/build_paths.h"
 #include "support/output_lines.h"
 #include "support/program_run.h"
 
@@ -33,8 +34,6 @@ using namespace std::chrono_literals;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::Not;
-
-const std::string kProgram = std::string(MVS_BIN_DIR) + "/mvsource";
 
 ChildProcess::Setup outputPiped() {
     ChildProcess::Setup setup;
@@ -85,7 +84,7 @@ protected:
     void SetUp() override {
         std::filesystem::create_directory(programs);
         std::filesystem::create_directory(tmp);
-        std::filesystem::copy_file(kProgram, programs / "mvsource");
+        std::filesystem::copy_file(test::programPath("mvsource"), programs / "mvsource");
         if (const char* old = std::getenv("TMPDIR")) {
             previousTmpdir = old;
         }

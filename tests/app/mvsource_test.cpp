@@ -18,6 +18,7 @@
 #include "posix/child_process.h"
 #include "posix/posix_file_store.h"
 #include "posix/pseudo_terminal.h"
+#include "support/build_paths.h"
 #include "support/program_run.h"
 
 namespace mvs {
@@ -31,7 +32,7 @@ using test::writeFile;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-const std::string kProgram = std::string(MVS_BIN_DIR) + "/mvsource";
+const std::string kProgram = test::programPath("mvsource");
 const PosixFileStore kFiles;
 
 class MvsourceTest : public ::testing::Test {

@@ -21,7 +21,7 @@ using test::LineProcess;
 
 TEST(Demo, CarriesReportsAndAcknowledgementsAndLeavesNothingBehindAfterCtrlC) {
     // Headless whatever the machine running the tests has.
-    LineProcess demo(QStringLiteral(MVS_BIN_DIR "/mvsource"), {"--demo"},
+    LineProcess demo(test::mvsourceProgram(), {"--demo"},
                      {{"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}});
 
     const auto folderLine = demo.waitForLine(lineContains(" [demo] temporary folder "));

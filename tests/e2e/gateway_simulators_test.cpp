@@ -33,8 +33,6 @@ using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::Not;
 
-const std::filesystem::path kData = MVS_E2E_DATA_DIR;
-
 std::vector<std::string> readLines(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     std::vector<std::string> lines;
@@ -55,8 +53,8 @@ std::string joined(const std::vector<std::string>& lines) {
 // The golden file is rebuilt from a run with MVS_UPDATE_GOLDEN=1; review its diff before
 // committing it.
 TEST_F(GatewayWithSimulators, AScriptedFleetsReportsReachTheServerByteForByte) {
-    const auto script = kData / "fleet-reports.radio";
-    const auto expectedFile = kData / "fleet-reports.expected";
+    const auto script = test::kDataDir / "fleet-reports.radio";
+    const auto expectedFile = test::kDataDir / "fleet-reports.expected";
     // The reports wait a second after the port opens: by then the gateway has logged in.
     startRadio({"--script", QString::fromStdString(script.string()), "--settle", "1"});
     startServer({});

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <utility>
@@ -19,23 +20,24 @@
 #include "fakes/recording_log.h"
 #include "fakes/temp_dir.h"
 #include "launch/demo_setup.h"
+#include "support/build_paths.h"
 
 namespace mvs::test {
 
-inline const QString kBinDir = QStringLiteral(MVS_BIN_DIR);
+inline const std::filesystem::path kDataDir = sourcePath("tests/e2e/data");
 inline constexpr const char* kSimulatorPassword = "e2e-password";
 
 class GatewayWithSimulators : public ::testing::Test {
 protected:
     void startRadio(const QStringList& arguments) {
-        radio = std::make_unique<LineProcess>(kBinDir + "/mvsource-radio-sim", arguments);
+        radio = std::make_unique<LineProcess>(programFile("mvsource-radio-sim"), arguments);
         const auto first = radio->firstLine();
         ASSERT_TRUE(first && first->starts_with("/dev/")) << first.value_or("(nothing)");
         device = *first;
     }
     void startServer(QStringList arguments) {
         arguments << "--password" << kSimulatorPassword;
-        server = std::make_unique<LineProcess>(kBinDir + "/mvsource-server-sim", arguments);
+        server = std::make_unique<LineProcess>(programFile("mvsource-server-sim"), arguments);
         const auto first = server->firstLine();
         ASSERT_TRUE(first.has_value());
         const auto parsed = portFromFirstLine(*first);
@@ -58,7 +60,7 @@ protected:
         RecordingLog log;
         ASSERT_TRUE(writeDemoSettings(ini, settings, log));
         gateway = std::make_unique<LineProcess>(
-            kBinDir + "/mvsource",
+            mvsourceProgram(),
             frontArguments + QStringList{"--settings", QString::fromStdString(ini.string())} +
                 gatewayArguments,
             std::move(environment));

@@ -24,13 +24,11 @@ using test::kLoginFrame;
 using test::kOkFrame;
 using test::waitUntil;
 
-const QString kMvsource = QStringLiteral(MVS_BIN_DIR "/mvsource");
-
 /// The program's standard output, gathered while the event loop runs.
 class RunningProgram {
 public:
     explicit RunningProgram(const QStringList& arguments)
-        : process_(kMvsource, arguments, {}, ChildProcess::Stream::Pipe) {}
+        : process_(test::mvsourceProgram(), arguments, {}, ChildProcess::Stream::Pipe) {}
 
     bool printed(const QByteArray& text) {
         return waitUntil([&] { return output().contains(text); });

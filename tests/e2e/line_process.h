@@ -10,12 +10,23 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "qt/event_loop_wait.h"
+#include "support/build_paths.h"
 #include "support/program_run.h"
 
 namespace mvs::test {
+
+/// A program of the build, as the Qt side names files.
+inline QString programFile(std::string_view name) {
+    return QString::fromStdString(programPath(name));
+}
+
+inline QString mvsourceProgram() {
+    return programFile("mvsource");
+}
 
 inline std::vector<std::string> toStrings(const QStringList& list) {
     std::vector<std::string> strings;

@@ -33,8 +33,7 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-const std::filesystem::path kData = MVS_E2E_DATA_DIR;
-const std::filesystem::path kDissector = MVS_DISSECTOR;
+const std::filesystem::path kDissector = test::sourcePath("packaging/wireshark/mvsource.lua");
 
 /// The simulators' escapes (\xHH, \\) turned back into text as the dissector shows it: bytes
 /// above 127 as the Latin-1 characters of the same number, in UTF-8.
@@ -128,7 +127,8 @@ protected:
     /// A run of the fleet's reports (and, with `commands`, two commands of the server)
     /// traced into `trace`; returns once the gateway has ended and the file is whole.
     void recordRun(bool commands) {
-        startRadio({"--script", QString::fromStdString((kData / "fleet-reports.radio").string()),
+        startRadio({"--script",
+                    QString::fromStdString((test::kDataDir / "fleet-reports.radio").string()),
                     "--settle", "1"});
         startServer({});
         gatewayArguments = {"--trace", QString::fromStdString(trace.string())};

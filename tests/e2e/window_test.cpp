@@ -31,7 +31,6 @@ using test::kLoginFrame;
 using test::kOkFrame;
 using test::waitUntil;
 
-const QString kMvsource = QStringLiteral(MVS_BIN_DIR "/mvsource");
 /// A window system and a toolkit need longer to start than a socket to answer.
 constexpr seconds kStartDeadline{60};
 
@@ -97,7 +96,8 @@ protected:
     }
 
     void startWindow(const QString& settingsPath) {
-        gateway.emplace(kMvsource, QStringList{"--settings", settingsPath, "--log-stdout"},
+        gateway.emplace(test::mvsourceProgram(),
+                        QStringList{"--settings", settingsPath, "--log-stdout"},
                         display.environment(), ChildProcess::Stream::Pipe);
     }
 
@@ -274,7 +274,7 @@ TEST_F(WindowTest, AStoredPasswordLongerThanItsFieldSurvivesAnUnchangedOk) {
     const std::string password = "0123456789abcdef";
     const QString settings = writeSettings(false);
     const test::ProgramResult set = test::runProgram(
-        kMvsource.toStdString(), {"--settings", ini.string(), "--set-password", "primary"},
+        test::programPath("mvsource"), {"--settings", ini.string(), "--set-password", "primary"},
         password + "\n");
     ASSERT_EQ(set.exitStatus, 0) << set.err;
     const std::string stored = readProfileString(files, ini, "Server", "Password", "");

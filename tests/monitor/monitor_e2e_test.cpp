@@ -12,6 +12,7 @@
 #include <string>
 
 #include "monitor/monitored_gateway.h"
+#include "support/build_paths.h"
 
 namespace mvs {
 namespace {
@@ -26,7 +27,7 @@ using ::testing::HasSubstr;
 using ::testing::Not;
 
 std::filesystem::path docsFolder() {
-    return MVS_DOCS_DIR;
+    return test::sourcePath("docs");
 }
 
 /// The value of one sample line, such as `name{labels}`; -1 when the metrics lack it.

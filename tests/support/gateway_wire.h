@@ -12,6 +12,7 @@
 
 #include "core/server/packet.h"
 #include "fakes/temp_dir.h"
+#include "support/build_paths.h"
 #include "support/program_run.h"
 
 namespace mvs::test {
@@ -43,7 +44,7 @@ inline QString writeGatewaySettings(const std::filesystem::path& ini, const std:
     const QString path = QString::fromStdString(ini.string());
     if (withPassword) {
         const ProgramResult set =
-            runProgram(MVS_BIN_DIR "/mvsource",
+            runProgram(programPath("mvsource"),
                        {"--settings", ini.string(), "--set-password", "primary"}, "secret\n");
         EXPECT_EQ(set.exitStatus, 0) << set.err;
     }

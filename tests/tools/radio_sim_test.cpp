@@ -330,9 +330,9 @@ std::ostream& operator<<(std::ostream& out, const ScenarioCase& c) {
 class ScenarioFileTest : public ::testing::TestWithParam<ScenarioCase> {};
 
 TEST_P(ScenarioFileTest, ReadsWithoutError) {
-    ToolProcess tool(
-        test::toolPath(GetParam().tool),
-        {"--check", GetParam().option, std::string(MVS_SCENARIO_DIR) + "/" + GetParam().file});
+    ToolProcess tool(test::toolPath(GetParam().tool),
+                     {"--check", GetParam().option,
+                      test::sourcePath(std::string("tools/scenarios/") + GetParam().file)});
     EXPECT_EQ(tool.nextLine(), "script ok");
     EXPECT_EQ(tool.waitExit(), 0) << tool.errorOutput();
 }

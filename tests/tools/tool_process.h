@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "support/build_paths.h"
 #include "support/program_run.h"
 
 namespace mvs::test {
@@ -21,7 +22,7 @@ using std::chrono::steady_clock;
 
 /// A simulator's path in the build's bin folder.
 inline std::string toolPath(std::string_view name) {
-    return std::string(MVS_TOOLS_BIN_DIR) + "/" + std::string(name);
+    return programPath(name);
 }
 
 class ToolProcess {

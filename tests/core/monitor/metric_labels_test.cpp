@@ -15,6 +15,7 @@
 #include "core/server/login_replies.h"
 #include "core/server/packet.h"
 #include "fakes/monitored_rig.h"
+#include "support/build_paths.h"
 
 namespace mvs {
 namespace {
@@ -39,7 +40,7 @@ std::vector<std::string> loginReplyLabels() {
 
 /// The values in backticks after the last ":" of the guide's table row for `metric`.
 std::vector<std::string> documentedLabels(std::string_view metric) {
-    std::ifstream guide(std::string(MVS_SOURCE_DIR) + "/docs/monitoring.md");
+    std::ifstream guide(test::sourcePath("docs/monitoring.md"));
     EXPECT_TRUE(guide) << "docs/monitoring.md is missing";
     const std::string rowStart = "| `" + std::string(metric) + "{";
     for (std::string line; std::getline(guide, line);) {

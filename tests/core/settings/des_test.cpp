@@ -18,7 +18,7 @@ std::string fromHex(std::string_view hex) {
     return bytes;
 }
 
-std::string toHex(std::string_view bytes) {
+std::string compactHex(std::string_view bytes) {
     static constexpr std::string_view kDigits = "0123456789ABCDEF";
     std::string hex;
     for (const char c : bytes) {
@@ -62,8 +62,8 @@ class DesKnownAnswerTest : public ::testing::TestWithParam<KnownAnswer> {};
 
 TEST_P(DesKnownAnswerTest, EnciphersAndDeciphersThePublishedBlock) {
     const KnownAnswer& c = GetParam();
-    EXPECT_EQ(toHex(encrypt1(fromHex(c.key), fromHex(c.plain))), c.cipher);
-    EXPECT_EQ(toHex(decrypt1(fromHex(c.key), fromHex(c.cipher))), c.plain);
+    EXPECT_EQ(compactHex(encrypt1(fromHex(c.key), fromHex(c.plain))), c.cipher);
+    EXPECT_EQ(compactHex(decrypt1(fromHex(c.key), fromHex(c.cipher))), c.plain);
 }
 
 // The worked example of the standard's walk-throughs, the classic "Now is t" block of FIPS 81,
@@ -95,7 +95,7 @@ TEST(Des, RivestsSixteenStepIterationEndsAtThePublishedValue) {
     for (int i = 0; i < 16; ++i) {
         x = (i % 2 == 0) ? encrypt1(x, x) : decrypt1(x, x);
     }
-    EXPECT_EQ(toHex(x), "1B1A2DDB4C642438");
+    EXPECT_EQ(compactHex(x), "1B1A2DDB4C642438");
 }
 
 TEST(Des, TwoKeyTripleDesIsEncryptDecryptEncrypt) {
@@ -105,9 +105,9 @@ TEST(Des, TwoKeyTripleDesIsEncryptDecryptEncrypt) {
     des.InitKey();
     des.Message = fromHex("0123456789ABCDEF");
     des.Encrypt3();
-    EXPECT_EQ(toHex(des.Message), "1A4D672DCA6CB335");
+    EXPECT_EQ(compactHex(des.Message), "1A4D672DCA6CB335");
     des.Decrypt3();
-    EXPECT_EQ(toHex(des.Message), "0123456789ABCDEF");
+    EXPECT_EQ(compactHex(des.Message), "0123456789ABCDEF");
 }
 
 TEST(Des, TripleDesWithEqualKeysIsSingleDes) {
@@ -147,7 +147,7 @@ TEST(Des, BeforeInitKeyTheScheduleIsThatOfTheAllZeroKey) {
     des.Key1 = "ignored!";
     des.Message = std::string(8, '\0');
     des.Encrypt1();
-    EXPECT_EQ(toHex(des.Message), "8CA64DE9C1B123A7");
+    EXPECT_EQ(compactHex(des.Message), "8CA64DE9C1B123A7");
 }
 
 TEST(Des, AKeyChangeTakesEffectOnlyAtInitKey) {

@@ -236,14 +236,14 @@ INSTANTIATE_TEST_SUITE_P(
                                "  " + std::string(127, 'd') + "  ", nullptr}),
     test::ParamName{});
 
-struct ValueCase {
+struct FieldNumberCase {
     std::string name;
     RowName field;
     std::string text;
     std::optional<std::int64_t> value;
 };
 
-class FieldNumberTest : public ::testing::TestWithParam<ValueCase> {};
+class FieldNumberTest : public ::testing::TestWithParam<FieldNumberCase> {};
 
 TEST_P(FieldNumberTest, ReadsAsTheDialogDoes) {
     EXPECT_EQ(settingNumber(GetParam().field, GetParam().text), GetParam().value);
@@ -251,15 +251,16 @@ TEST_P(FieldNumberTest, ReadsAsTheDialogDoes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Values, FieldNumberTest,
-    ::testing::Values(ValueCase{"HalfToEvenDown", F::StatusTimeout, "2.5", 2},
-                      ValueCase{"HalfToEvenUp", F::StatusTimeout, "3.5", 4},
-                      ValueCase{"BlanksAround", F::ComPort, "  12 ", 12},
-                      ValueCase{"SignedNumber", F::PrimaryPort, "+7", 7},
-                      ValueCase{"TextCountsAsZero", F::PrimaryPort, "abc", 0},
-                      ValueCase{"TrailingTextIsNoNumber", F::ComPort, "12abc", 0},
-                      ValueCase{"TimeoutTextCountsAsMinusOne", F::StatusTimeout, "x", -1},
-                      ValueCase{"BlankTimeoutCountsAsMinusOne", F::StatusTimeout, "", -1},
-                      ValueCase{"TextFieldHoldsNoNumber", F::PrimaryAddress, "5", std::nullopt}),
+    ::testing::Values(FieldNumberCase{"HalfToEvenDown", F::StatusTimeout, "2.5", 2},
+                      FieldNumberCase{"HalfToEvenUp", F::StatusTimeout, "3.5", 4},
+                      FieldNumberCase{"BlanksAround", F::ComPort, "  12 ", 12},
+                      FieldNumberCase{"SignedNumber", F::PrimaryPort, "+7", 7},
+                      FieldNumberCase{"TextCountsAsZero", F::PrimaryPort, "abc", 0},
+                      FieldNumberCase{"TrailingTextIsNoNumber", F::ComPort, "12abc", 0},
+                      FieldNumberCase{"TimeoutTextCountsAsMinusOne", F::StatusTimeout, "x", -1},
+                      FieldNumberCase{"BlankTimeoutCountsAsMinusOne", F::StatusTimeout, "", -1},
+                      FieldNumberCase{"TextFieldHoldsNoNumber", F::PrimaryAddress, "5",
+                                      std::nullopt}),
     test::ParamName{});
 
 // --- The e-mail server must differ from the primary one when it is in use. ---

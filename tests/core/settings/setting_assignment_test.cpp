@@ -152,24 +152,25 @@ TEST_P(RefusedValueTest, IsRefusedWithItsReason) {
     EXPECT_THAT(change.refusal, HasSubstr(GetParam().reason));
 }
 
-const std::string kComMessage = "Invalid COM Port Number Entered (1 to 255)";
-const std::string kPortMessage = "Invalid Port Number Entered (1 to 65535)";
-const std::string kTimeoutMessage = "Invalid Timeout Entered (0 to 999)";
+const std::string kComRangeMessage = "Invalid COM Port Number Entered (1 to 255)";
+const std::string kPortRangeMessage = "Invalid Port Number Entered (1 to 65535)";
+const std::string kTimeoutRangeMessage = "Invalid Timeout Entered (0 to 999)";
 const std::string kMonitorPortMessage = "Invalid Port Number Entered (0 to 65535)";
 
 INSTANTIATE_TEST_SUITE_P(
     Table, RefusedValueTest,
     ::testing::Values(
         RefusedCase{"ComPortZero", {"COM", "Port", "0"}, "COM/Port=0: Invalid COM Port"},
-        RefusedCase{"ComPortTooHigh", {"COM", "Port", "256"}, kComMessage.c_str()},
-        RefusedCase{"ComPortNotANumber", {"COM", "Port", "COM2"}, kComMessage.c_str()},
+        RefusedCase{"ComPortTooHigh", {"COM", "Port", "256"}, kComRangeMessage.c_str()},
+        RefusedCase{"ComPortNotANumber", {"COM", "Port", "COM2"}, kComRangeMessage.c_str()},
         RefusedCase{"ComPortBlank", {"COM", "Port", " "}, "COM/Port= : may not be blank"},
-        RefusedCase{"PortZero", {"Server", "TCP Port", "0"}, kPortMessage.c_str()},
-        RefusedCase{"EmailPortTooHigh", {"Server2", "TCP Port", "65536"}, kPortMessage.c_str()},
-        RefusedCase{"EmailPortBlank", {"Server2", "TCP Port", ""}, kPortMessage.c_str()},
-        RefusedCase{"TimeoutTooHigh", {"Status", "Timeout", "1000"}, kTimeoutMessage.c_str()},
-        RefusedCase{"TimeoutNegative", {"Status", "Timeout", "-1"}, kTimeoutMessage.c_str()},
-        RefusedCase{"TimeoutText", {"Status", "Timeout", "soon"}, kTimeoutMessage.c_str()},
+        RefusedCase{"PortZero", {"Server", "TCP Port", "0"}, kPortRangeMessage.c_str()},
+        RefusedCase{
+            "EmailPortTooHigh", {"Server2", "TCP Port", "65536"}, kPortRangeMessage.c_str()},
+        RefusedCase{"EmailPortBlank", {"Server2", "TCP Port", ""}, kPortRangeMessage.c_str()},
+        RefusedCase{"TimeoutTooHigh", {"Status", "Timeout", "1000"}, kTimeoutRangeMessage.c_str()},
+        RefusedCase{"TimeoutNegative", {"Status", "Timeout", "-1"}, kTimeoutRangeMessage.c_str()},
+        RefusedCase{"TimeoutText", {"Status", "Timeout", "soon"}, kTimeoutRangeMessage.c_str()},
         RefusedCase{"FlagOtherWord", {"COM", "Debug", "yes"}, "must be True or False"},
         RefusedCase{"LineSettingsBlank", {"COM", "Settings", ""}, "may not be blank"},
         RefusedCase{"PrimaryAddressBlank", {"Server", "IP Address", "  "}, "may not be blank"},

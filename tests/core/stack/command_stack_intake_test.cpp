@@ -7,18 +7,12 @@
 
 #include "core/stack/command_stack.h"
 #include "core/stack/command_stack_fixture.h"
+#include "fakes/param_name.h"
 
 namespace mvs::test {
 namespace {
 
 using ::testing::ElementsAre;
-
-struct CaseName {
-    template <class Row>
-    std::string operator()(const ::testing::TestParamInfo<Row>& row) const {
-        return row.param.name;
-    }
-};
 
 // --- The header -------------------------------------------------------------------------------
 
@@ -69,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "1000hi\x03", 0},
         HeaderCase{"SohWithoutComma", withSoh("") + kFrame, withSoh("") + kFrame, 0},
         HeaderCase{"SohAlone", withSoh(""), withSoh(""), 0}, HeaderCase{"Empty", "", "", 0}),
-    CaseName{});
+    ParamName{});
 
 // --- The code table ---------------------------------------------------------------------------
 
@@ -116,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CodeCase{"ShortGF", radioFrame("gFAB"), "", "AB\x03", true},
                       CodeCase{"SohInFront", withSoh("F1001000"), "100", "1000", true},
                       CodeCase{"Empty", "", "", "", false}),
-    CaseName{});
+    ParamName{});
 
 // --- Onto the stack ---------------------------------------------------------------------------
 

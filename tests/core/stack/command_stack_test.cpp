@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/stack/command_stack_fixture.h"
+#include "fakes/param_name.h"
 
 namespace mvs::test {
 namespace {
@@ -18,14 +19,6 @@ using std::chrono::seconds;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using Log = std::vector<std::string>;
-
-/// Names each row of a table by its `name` field.
-struct CaseName {
-    template <class Row>
-    std::string operator()(const ::testing::TestParamInfo<Row>& row) const {
-        return row.param.name;
-    }
-};
 
 // --- Transmission ------------------------------------------------------------------------------
 
@@ -64,7 +57,7 @@ INSTANTIATE_TEST_SUITE_P(
                       WireCase{"v2_slot99", true, 99, radioFrame("F1001000hello99")},
                       WireCase{"v1_slot0", false, 0, kUnitCommand},
                       WireCase{"v1_slot7", false, 7, kUnitCommand}),
-    CaseName{});
+    ParamName{});
 
 TEST_F(CommandStackFixture, Version2ReplacesWhateverLastCharacterTheCommandHas) {
     queue("\x02gFABC123hi");  // a command cut short of its ETX
@@ -198,7 +191,7 @@ INSTANTIATE_TEST_SUITE_P(
                      SlotState::InFlight,
                      {"<RX> Radio - Command Failed"},
                      "RF Idle "}),
-    CaseName{});
+    ParamName{});
 
 // --- Responses: reading the packet id --------------------------------------------------------
 
@@ -249,7 +242,7 @@ INSTANTIATE_TEST_SUITE_P(
         PacketIdCase{"NakAlone", "1", -1, {kNoPacketId, "<RX> Radio - NAK with no ID"}},
         PacketIdCase{"FourCharacters", "0100", -1, {kNoPacketId, "<RX> Radio - ACK with no ID"}},
         PacketIdCase{"BusyAlone", "2", -1, {kNoPacketId, "<RX> Radio - Busy"}}),
-    CaseName{});
+    ParamName{});
 
 TEST_F(CommandStackFixture, IdOfAFreeOrWaitingSlotNamesNothing) {
     queue();
@@ -360,7 +353,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReportCase{
             "FromTheEmailServer", withSoh("1,27,") + kUnitCommand, 1, {{"100,1000,ACK27", true}}},
         ReportCase{"UnaddressedCommand", radioFrame("f1001000hello"), 0, {}}),
-    CaseName{});
+    ParamName{});
 
 TEST_F(CommandStackFixture, NakFreesTheEntryAndTellsTheServerNothing) {
     queue();
@@ -404,7 +397,7 @@ INSTANTIATE_TEST_SUITE_P(Ages, AckAge,
                                            AgeCase{"At10s999ms", milliseconds{10999}, true},
                                            AgeCase{"At11s", milliseconds{11000}, false},
                                            AgeCase{"At60s", milliseconds{60000}, false}),
-                         CaseName{});
+                         ParamName{});
 
 TEST_F(CommandStackFixture, ExpiryCountsSecondBoundariesNotElapsedTime) {
     clock.advance(milliseconds{900});  // queued at .900 of a second
