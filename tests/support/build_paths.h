@@ -8,7 +8,7 @@
 
 namespace mvs::test {
 
-/// The project's source folder (the root of the clone).
+/// A file or folder of the sources, named by its path below the root of the clone.
 std::string sourcePath(std::string_view relative);
 
 /// A program in the build's bin folder, where every executable lands.
