@@ -16,7 +16,7 @@ std::vector<std::string> argumentsOf(int argc, wchar_t** argv) {
 }
 
 std::variant<int, GatewayStart> prepareWindowsStart(const std::vector<std::string>& args) {
-    Win32FileStore files;
+    Win32FileStore files(installedSettingsFolder());
     const LaunchPlatform platform{files, settingsPathWithoutOption, readSecretLine,
                                   [](bool /*headless*/) {
                                       complain("the demo runs on Linux only");

@@ -13,6 +13,11 @@ namespace mvs {
 bool isInstalledCopy(const std::filesystem::path& programFolder,
                      const std::filesystem::path& programFiles);
 
+/// The folder of an installed copy's settings, %ProgramData%\mvsource. The installer gives it an
+/// access list of its own: SYSTEM, the Administrators and the operators' group. Empty when
+/// Windows names no program data folder.
+std::filesystem::path installedSettingsFolder();
+
 /// The settings file without --settings: mvSource.ini in the machine's program data for a copy
 /// installed under Program Files, beside the program when its folder takes new files (the place
 /// the gateway always had), else under the user's roaming application data. The folder is made

@@ -7,8 +7,10 @@
 
 #include <array>
 #include <memory>
+#include <system_error>
 #include <vector>
 
+#include "win32/path_names.h"
 #include "win32/system_text.h"
 #include "win32/unique_handle.h"
 
@@ -228,7 +230,8 @@ std::optional<std::string> Win32FileStore::replace(const std::filesystem::path& 
         return failure("cannot write", file, temporary.error);
     }
     const std::wstring from = temporary.path.wstring();
-    if (exists) {
+    const bool shared = sharesFolderList(file);
+    if (exists && !shared) {
         // The replaced file keeps its security, attributes and creation time.
         if (::ReplaceFileW(target.c_str(), from.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
                            nullptr, nullptr) != 0) {
@@ -241,17 +244,51 @@ std::optional<std::string> Win32FileStore::replace(const std::filesystem::path& 
         }
         return failure("cannot replace", file, error);
     }
-    if (const auto refused = makePrivateToOwner(temporary.path)) {
-        ::DeleteFileW(from.c_str());
-        return "cannot protect " + utf8Of(file.wstring()) + ": " + *refused;
+    // In a shared folder the temporary file was made with the folder's list, and it takes the
+    // old file's place with that list.
+    if (!shared) {
+        if (const auto refused = makePrivateToOwner(temporary.path)) {
+            ::DeleteFileW(from.c_str());
+            return "cannot protect " + utf8Of(file.wstring()) + ": " + *refused;
+        }
     }
     if (::MoveFileExW(from.c_str(), target.c_str(),
                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) == 0) {
         const DWORD error = ::GetLastError();
         ::DeleteFileW(from.c_str());
+        if (exists && error == ERROR_ACCESS_DENIED) {
+            return writeInPlace(file, text);
+        }
         return failure("cannot write", file, error);
     }
     return std::nullopt;
+}
+
+bool Win32FileStore::sharesFolderList(const std::filesystem::path& file) const {
+    if (sharedFolder_.empty() || ownList_ == nullptr) {
+        return false;
+    }
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::absolute(file, error).parent_path();
+    return !error && samePlace(folder, sharedFolder_) && ownList_(folder);
+}
+
+bool hasOwnAccessList(const std::filesystem::path& folder) {
+    PACL acl = nullptr;
+    PSECURITY_DESCRIPTOR rawDescriptor = nullptr;
+    std::wstring name = folder.wstring();
+    if (::GetNamedSecurityInfoW(name.data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                                nullptr, &acl, nullptr, &rawDescriptor) != ERROR_SUCCESS) {
+        return false;
+    }
+    const LocalMemory descriptor(rawDescriptor);
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD revision = 0;
+    if (::GetSecurityDescriptorControl(rawDescriptor, &control, &revision) == 0) {
+        return false;
+    }
+    // No list at all lets everybody in.
+    return acl != nullptr && (control & SE_DACL_PROTECTED) != 0;
 }
 
 std::optional<std::string> makePrivateToOwner(const std::filesystem::path& file) {

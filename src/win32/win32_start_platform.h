@@ -5,6 +5,7 @@
 
 #include "core/startup/start_platform.h"
 #include "win32/message_loop.h"
+#include "win32/settings_place.h"
 #include "win32/system_clock.h"
 #include "win32/win32_file_store.h"
 #include "win32/winsock_session.h"
@@ -39,7 +40,7 @@ public:
 private:
     WinsockSession winsock_;
     SystemClock clock_;
-    Win32FileStore files_;
+    Win32FileStore files_{installedSettingsFolder()};
     MessageLoop loop_;
     MessageLoopEvents events_{loop_};
 };
