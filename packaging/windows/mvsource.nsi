@@ -2,8 +2,10 @@
 ; uninstall entry with the version, the settings in %ProgramData%\mvsource (where an installed
 ; copy looks for them), and, when chosen, the Windows service. Built by the `installer` target:
 ;   makensis /DVERSION=3.0.35 /DBIN_DIR=...\bin /DOUTFILE=...\mvsource-3.0.35-setup.exe mvsource.nsi
-; Silent: setup.exe /S (add /SERVICE for the service); uninstall.exe /S keeps the settings
-; unless /REMOVESETTINGS is given.
+; Silent: setup.exe /S (add /SERVICE for the service, /OPERATORS=GROUP to let an existing
+; group run the window instead of the "mvsource Operators" group it makes); uninstall.exe /S
+; keeps the settings unless /REMOVESETTINGS is given. What the installer did to accounts and
+; access lists is in $INSTDIR\install.log as well as in the details.
 
 Unicode true
 ; A 64-bit installer: the programs are 64-bit, and a 32-bit stub does not run on every host.
@@ -14,6 +16,7 @@ RequestExecutionLevel admin
 !include "FileFunc.nsh"
 !include "LogicLib.nsh"
 !include "Sections.nsh"
+!include "WordFunc.nsh"
 
 !define PRODUCT "mvsource"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\mvsource"
@@ -23,12 +26,47 @@ RequestExecutionLevel admin
 ; service runs as, and the Administrators, who run the window and set it up.
 !define ACL_SYSTEM "*S-1-5-18"
 !define ACL_ADMINISTRATORS "*S-1-5-32-544"
+; The group whose members run the window and may read and change the settings, made by the
+; installer unless /OPERATORS names one.
+!define OPERATORS_DEFAULT "mvsource Operators"
+; What the installer leaves on the machine beside the programs, kept as long as the settings:
+; the group given access to them (OperatorsGroup) and the one it made (CreatedGroup).
+!define STATE_KEY "Software\mvsource"
+!define INSTALL_LOG "$INSTDIR\install.log"
+
+Var OperatorsGroup
+Var GroupFromOption
 
 Name "${PRODUCT} ${VERSION}"
 OutFile "${OUTFILE}"
 InstallDir "$PROGRAMFILES64\mvsource"
 ShowInstDetails show
 ShowUninstDetails show
+
+; A line in the details and in the install log, which a silent installation has too.
+!macro Report TEXT
+    DetailPrint `${TEXT}`
+    FileOpen $R9 "${INSTALL_LOG}" a
+    FileSeek $R9 0 END
+    FileWrite $R9 `${TEXT}$\r$\n`
+    FileClose $R9
+!macroend
+
+; Runs a system program: its status in $0 ("error" when it could not start), and in $1 its
+; output on one line after ": ", or nothing when it printed nothing.
+!macro Run COMMAND
+    nsExec::ExecToStack `${COMMAND}`
+    Pop $0
+    Pop $1
+    ${WordReplace} $1 "$\r$\n" " " "+" $1
+    ${WordReplace} $1 "$\n" " " "+" $1
+    ${DoWhile} $1 != ""
+        StrCpy $R9 $1 1 -1
+        ${IfThen} $R9 != " " ${|} ${ExitDo} ${|}
+        StrCpy $1 $1 -1
+    ${Loop}
+    ${IfThen} $1 != "" ${|} StrCpy $1 ": $1" ${|}
+!macroend
 
 Page components
 Page directory
@@ -43,12 +81,8 @@ Section "mvsource (required)" SEC_PROGRAMS
     File "${BIN_DIR}/mvsource-headless.exe"
     WriteUninstaller "$INSTDIR\uninstall.exe"
 
-    ; The settings of the window and of the service: one file for the machine, written by
-    ; SYSTEM and the Administrators and read by nobody else (it holds the server passwords).
-    CreateDirectory "${SETTINGS_DIR}"
-    nsExec::ExecToLog '"$SYSDIR\icacls.exe" "${SETTINGS_DIR}" /inheritance:r /grant:r ${ACL_SYSTEM}:(OI)(CI)F ${ACL_ADMINISTRATORS}:(OI)(CI)F'
-    Pop $0
-    DetailPrint "Settings folder ${SETTINGS_DIR} made private (icacls: $0)"
+    Delete "${INSTALL_LOG}"
+    Call ShareSettings
 
     CreateDirectory "$SMPROGRAMS\mvsource"
     ; The Start menu opens the window; the service and the console program have no entry.
@@ -73,10 +107,120 @@ Section /o "Windows service" SEC_SERVICE
     nsExec::ExecToLog '"$INSTDIR\mvsource-headless.exe" --install-service --settings "${SETTINGS_DIR}\mvSource.ini"'
     Pop $0
     ${If} $0 != 0
-        DetailPrint "The service could not be registered ($0)"
+        !insertmacro Report "The service could not be registered (status $0)"
         SetErrorLevel 2
+    ${Else}
+        !insertmacro Report "Service mvsource registered"
     ${EndIf}
 SectionEnd
+
+; The settings of the window and of the service: one file for the machine, in a folder where
+; SYSTEM (the service) and the Administrators have full control, the operators' group may read
+; and change files, and nobody else has any access (the file holds the server passwords). A
+; file there inherits the folder's list. A failing step is reported and the installation goes
+; on; without the group's access the settings are the Administrators' alone.
+Function ShareSettings
+    CreateDirectory "${SETTINGS_DIR}"
+    !insertmacro Run '"$SYSDIR\icacls.exe" "${SETTINGS_DIR}" /inheritance:r /grant:r ${ACL_SYSTEM}:(OI)(CI)F ${ACL_ADMINISTRATORS}:(OI)(CI)F'
+    !insertmacro Report "Settings folder ${SETTINGS_DIR} made private to SYSTEM and the Administrators (icacls: status $0)$1"
+
+    Push $OperatorsGroup
+    Call IsPlainAccountName
+    Pop $2
+    ${If} $2 != "yes"
+        !insertmacro Report "No operators' group: $\"$OperatorsGroup$\" cannot be a group's name"
+        Return
+    ${EndIf}
+    ${If} $GroupFromOption != "yes"
+        Call MakeOperatorsGroup
+        Pop $2
+        ${If} $2 != "yes"
+            Return
+        ${EndIf}
+    ${EndIf}
+
+    ; A group that had access before and is not the one now loses it.
+    ReadRegStr $2 HKLM "${STATE_KEY}" "OperatorsGroup"
+    ${If} $2 != ""
+    ${AndIf} $2 != $OperatorsGroup
+        !insertmacro Run '"$SYSDIR\icacls.exe" "${SETTINGS_DIR}" /remove:g "$2"'
+        !insertmacro Report "Former operators' group $\"$2$\" removed from the settings folder (icacls: status $0)$1"
+    ${EndIf}
+    !insertmacro Run '"$SYSDIR\icacls.exe" "${SETTINGS_DIR}" /grant:r "$OperatorsGroup:(OI)(CI)M"'
+    ${If} $0 != 0
+        !insertmacro Report "Operators' group $\"$OperatorsGroup$\" could not be given the settings (icacls: status $0)$1"
+        Return
+    ${EndIf}
+    WriteRegStr HKLM "${STATE_KEY}" "OperatorsGroup" $OperatorsGroup
+    !insertmacro Report "Operators' group $\"$OperatorsGroup$\" may read and change the settings (icacls: status 0)"
+
+    ; A settings file made before, with a private list of its own, takes the folder's.
+    ${If} ${FileExists} "${SETTINGS_DIR}\mvSource.ini"
+        !insertmacro Run '"$SYSDIR\icacls.exe" "${SETTINGS_DIR}\mvSource.ini" /reset'
+        !insertmacro Report "Settings file ${SETTINGS_DIR}\mvSource.ini given the folder's access list (icacls: status $0)$1"
+    ${EndIf}
+FunctionEnd
+
+; Makes the operators' group and puts the installing user in it, so that the window runs for
+; that user without elevation too. A group of that name made by an earlier installation (whose
+; settings were kept) is used as it is. Pushes "yes" when the group is there.
+Function MakeOperatorsGroup
+    !insertmacro Run '"$SYSDIR\net.exe" localgroup "$OperatorsGroup" /add /comment:"Operators of the mvsource radio gateway"'
+    ${If} $0 != 0
+        !insertmacro Run '"$SYSDIR\net.exe" localgroup "$OperatorsGroup"'
+        ${If} $0 == 0
+            !insertmacro Report "Operators' group $\"$OperatorsGroup$\" is there already"
+            Push "yes"
+        ${Else}
+            !insertmacro Report "Operators' group $\"$OperatorsGroup$\" could not be made (net localgroup: status $0)$1"
+            Push "no"
+        ${EndIf}
+        Return
+    ${EndIf}
+    WriteRegStr HKLM "${STATE_KEY}" "CreatedGroup" $OperatorsGroup
+    !insertmacro Report "Operators' group $\"$OperatorsGroup$\" made (net localgroup: status 0)"
+    ReadEnvStr $2 USERDOMAIN
+    ReadEnvStr $3 USERNAME
+    Push "$2\$3"
+    Call IsPlainAccountName
+    Pop $4
+    ${If} $4 == "yes"
+        !insertmacro Run '"$SYSDIR\net.exe" localgroup "$OperatorsGroup" "$2\$3" /add'
+        !insertmacro Report "User $2\$3 put in $\"$OperatorsGroup$\" (net localgroup: status $0)$1"
+    ${EndIf}
+    Push "yes"
+FunctionEnd
+
+; Pops an account's name and pushes "yes" when it can be given to net and icacls as one quoted
+; argument: not empty, no quote, no colon (icacls's mark between name and rights), and no
+; leading slash (net's options).
+Function IsPlainAccountName
+    Exch $R0
+    Push $R1
+    Push $R2
+    StrCpy $R1 $R0 1
+    ${If} $R0 == ""
+    ${OrIf} $R1 == "/"
+        StrCpy $R0 "no"
+    ${Else}
+        StrCpy $R2 0
+        ${Do}
+            StrCpy $R1 $R0 1 $R2
+            ${If} $R1 == ""
+                StrCpy $R0 "yes"
+                ${ExitDo}
+            ${ElseIf} $R1 == '"'
+            ${OrIf} $R1 == ":"
+                StrCpy $R0 "no"
+                ${ExitDo}
+            ${EndIf}
+            IntOp $R2 $R2 + 1
+        ${Loop}
+    ${EndIf}
+    Pop $R2
+    Pop $R1
+    Exch $R0
+FunctionEnd
 
 Function .onInit
     SetRegView 64
@@ -87,6 +231,14 @@ Function .onInit
     ${GetOptions} $0 "/SERVICE" $1
     ${IfNot} ${Errors}
         !insertmacro SelectSection ${SEC_SERVICE}
+    ${EndIf}
+    ClearErrors
+    ${GetOptions} $0 "/OPERATORS=" $OperatorsGroup
+    ${If} ${Errors}
+        StrCpy $OperatorsGroup "${OPERATORS_DEFAULT}"
+        StrCpy $GroupFromOption "no"
+    ${Else}
+        StrCpy $GroupFromOption "yes"
     ${EndIf}
 FunctionEnd
 
@@ -102,6 +254,7 @@ Section "Uninstall"
     Delete "$INSTDIR\mvsource-headless.exe"
     Delete "$INSTDIR\mvsource.exe"
     Delete "$INSTDIR\uninstall.exe"
+    Delete "${INSTALL_LOG}"
     RMDir "$INSTDIR"
     RMDir /r "$SMPROGRAMS\mvsource"
     DeleteRegKey HKLM "${UNINSTALL_KEY}"
@@ -114,5 +267,13 @@ Section "Uninstall"
         MessageBox MB_YESNO|MB_DEFBUTTON2 "Remove the settings in ${SETTINGS_DIR} too?" /SD IDNO IDNO keep
     ${EndIf}
     RMDir /r "${SETTINGS_DIR}"
+    ; The operators' group goes with the settings when the installer made it.
+    ReadRegStr $2 HKLM "${STATE_KEY}" "CreatedGroup"
+    ${If} $2 != ""
+        nsExec::ExecToLog '"$SYSDIR\net.exe" localgroup "$2" /delete'
+        Pop $0
+        DetailPrint "Operators' group $\"$2$\" removed (net localgroup: status $0)"
+    ${EndIf}
+    DeleteRegKey HKLM "${STATE_KEY}"
     keep:
 SectionEnd
