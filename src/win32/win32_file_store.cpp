@@ -159,11 +159,34 @@ std::optional<std::string> writeInPlace(const std::filesystem::path& file, std::
     return std::nullopt;
 }
 
-/// A SID the system allocates, freed with LocalFree.
+/// Memory the system allocates (a SID, a list, a descriptor), freed with LocalFree.
 struct LocalFreeDeleter {
     void operator()(void* memory) const noexcept { ::LocalFree(memory); }
 };
 using LocalMemory = std::unique_ptr<void, LocalFreeDeleter>;
+
+/// A file's or folder's access list, in the security descriptor that holds it.
+struct AccessList {
+    LocalMemory descriptor;
+    PACL acl = nullptr;  ///< null: there is none, which lets everybody in
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+};
+
+std::optional<AccessList> accessListOf(const std::filesystem::path& path) {
+    AccessList list;
+    PSECURITY_DESCRIPTOR rawDescriptor = nullptr;
+    std::wstring name = path.wstring();
+    if (::GetNamedSecurityInfoW(name.data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                                nullptr, &list.acl, nullptr, &rawDescriptor) != ERROR_SUCCESS) {
+        return std::nullopt;
+    }
+    list.descriptor.reset(rawDescriptor);
+    DWORD revision = 0;
+    if (::GetSecurityDescriptorControl(rawDescriptor, &list.control, &revision) == 0) {
+        return std::nullopt;
+    }
+    return list;
+}
 
 /// The SID of the user this process runs as.
 std::vector<BYTE> processUserSid() {
@@ -274,21 +297,8 @@ bool Win32FileStore::sharesFolderList(const std::filesystem::path& file) const {
 }
 
 bool hasOwnAccessList(const std::filesystem::path& folder) {
-    PACL acl = nullptr;
-    PSECURITY_DESCRIPTOR rawDescriptor = nullptr;
-    std::wstring name = folder.wstring();
-    if (::GetNamedSecurityInfoW(name.data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
-                                nullptr, &acl, nullptr, &rawDescriptor) != ERROR_SUCCESS) {
-        return false;
-    }
-    const LocalMemory descriptor(rawDescriptor);
-    SECURITY_DESCRIPTOR_CONTROL control = 0;
-    DWORD revision = 0;
-    if (::GetSecurityDescriptorControl(rawDescriptor, &control, &revision) == 0) {
-        return false;
-    }
-    // No list at all lets everybody in.
-    return acl != nullptr && (control & SE_DACL_PROTECTED) != 0;
+    const auto list = accessListOf(folder);
+    return list && list->acl != nullptr && (list->control & SE_DACL_PROTECTED) != 0;
 }
 
 std::optional<std::string> makePrivateToOwner(const std::filesystem::path& file) {
@@ -325,17 +335,11 @@ std::optional<std::string> makePrivateToOwner(const std::filesystem::path& file)
 }
 
 bool isPrivateToOwner(const std::filesystem::path& file) {
-    PACL acl = nullptr;
-    PSECURITY_DESCRIPTOR rawDescriptor = nullptr;
-    std::wstring name = file.wstring();
-    if (::GetNamedSecurityInfoW(name.data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
-                                nullptr, &acl, nullptr, &rawDescriptor) != ERROR_SUCCESS) {
+    const auto list = accessListOf(file);
+    if (!list || list->acl == nullptr) {
         return false;
     }
-    const LocalMemory descriptor(rawDescriptor);
-    if (acl == nullptr) {
-        return false;  // no access list lets everybody in
-    }
+    const PACL acl = list->acl;
     auto trusted = trustedSids();
     for (DWORD i = 0; i < acl->AceCount; ++i) {
         void* ace = nullptr;
