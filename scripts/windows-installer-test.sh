@@ -53,11 +53,10 @@ logged() {
 }
 # The installer's record in the registry: value $1 is $2, or is missing when $2 is empty.
 recorded() {
-    if wine reg query "$state_key" /v "$1" >"$work/state.out" 2>&1; then
-        [ -n "$2" ] && grep -qF "REG_SZ    $2" "$work/state.out" ||
-            fail "the record of $1: $(cat "$work/state.out")"
-    else
+    if ! wine reg query "$state_key" /v "$1" >"$work/state.out" 2>&1; then
         [ -z "$2" ] || fail "no record of $1 ($2)"
+    elif [ -z "$2" ] || ! grep -qF "REG_SZ    $2" "$work/state.out"; then
+        fail "the record of $1: $(cat "$work/state.out")"
     fi
 }
 private_folder='Settings folder C:\ProgramData\mvsource made private to SYSTEM and the Administrators (icacls: status 0)'
