@@ -48,10 +48,10 @@ check_format() {
     scripts/check-layers.sh
 }
 
-# The Windows layer is compiled by mingw-w64 only, so the Linux compile database has no command
-# for it: it is left out here.
+# The Windows layers (the platform and the window) are compiled by mingw-w64 only, so the Linux
+# compile database has no command for them: they are left out here.
 run_tidy() {
-    git ls-files -z 'src/*.cpp' 'tools/*.cpp' ':!:src/win32/*' |
+    git ls-files -z 'src/*.cpp' 'tools/*.cpp' ':!:src/win32/*' ':!:src/win32_ui/*' |
         xargs -0 python3 scripts/tidy_cached.py --build build --cache "$cache/clang-tidy" --jobs 2
 }
 
