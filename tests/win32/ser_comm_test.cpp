@@ -42,12 +42,14 @@ bool pollUntil(const std::function<bool()>& condition, std::chrono::milliseconds
     return true;
 }
 
-Bytes readFrom(serCOMM& port, std::size_t count) {
+Bytes readFrom(serCOMM& port, std::size_t count, std::chrono::milliseconds timeout = 5s) {
     Bytes data;
-    pollUntil([&] {
-        data += port.CommRead();
-        return data.size() >= count;
-    });
+    pollUntil(
+        [&] {
+            data += port.CommRead();
+            return data.size() >= count;
+        },
+        timeout);
     return data;
 }
 
@@ -111,10 +113,16 @@ TEST_F(SerCommTest, AWriteBeyondTheQueueWaitsInThePortAndGoesOnAsTheFarEndReads)
 }
 
 TEST_F(SerCommTest, WaitingBytesCanBeGivenUp) {
-    const std::size_t waiting = ours.CommWrite(Bytes(100000, 'x'));
+    const Bytes data(100000, 'x');
+    const std::size_t waiting = ours.CommWrite(data);
     ASSERT_GT(waiting, 0U);
     EXPECT_EQ(ours.CommDropUnwritten(), waiting);
     EXPECT_EQ(ours.CommWriteMore(), 0U);
+    // What the driver took before the rest was given up still crosses the line, and nothing
+    // more: read it all, so that none of it is still on its way when the next test opens the
+    // same pair.
+    const std::size_t taken = data.size() - waiting;
+    EXPECT_EQ(readFrom(radio, taken, 30s).size(), taken);
 }
 
 TEST_F(SerCommTest, TheDriverTakesTheSettingsText) {
