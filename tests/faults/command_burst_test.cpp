@@ -100,11 +100,17 @@ TEST_F(CommandBurstTest, AThousandCommandsAtOnceKeepAHundredAndSendEachAtMostOnc
         EXPECT_EQ(std::stoi(match[2]), n - 1) << "packet id is not the slot: " << line;
         previous = n;
     }
-    const auto log = gatewayLog();
-    EXPECT_EQ(
-        std::count_if(log.begin(), log.end(),
-                      [](const std::string& line) { return line.starts_with("<TX> Radio ("); }),
-        static_cast<std::ptrdiff_t>(commands.size() + 1))
+    // The gateway logs a transmission once its write is done, and its log and the radio's
+    // lines reach the test through two pipes: the last line may still be on its way.
+    const auto transmissions = [&] {
+        const auto log = gatewayLog();
+        return std::count_if(log.begin(), log.end(), [](const std::string& line) {
+            return line.starts_with("<TX> Radio (");
+        });
+    };
+    const auto expected = static_cast<std::ptrdiff_t>(commands.size() + 1);
+    test::waitUntil([&] { return transmissions() >= expected; }, 5s);
+    EXPECT_EQ(transmissions(), expected)
         << "a transmission the radio did not get, or one it got twice";
     std::cout << "[figure] " << commands.size() << " of the kept commands were sent before they "
               << "were given up; " << tries << " tries until a command was taken again\n";
