@@ -1,7 +1,8 @@
 #!/bin/sh
 # The windows stage of scripts/test.sh: the Windows build cross-built with mingw-w64 and tested
 # under Wine, in a Wine prefix of its own (build-windows/wine) with Wine's messages off.
-#   1. scripts/build-windows.sh
+#   1. scripts/build-windows.sh, then clang-tidy over the Windows layers with the cross build's
+#      commands (the clang-tidy stage checks the Linux ones)
 #   2. COM1 and COM2 mapped (HKLM\Software\Wine\Ports) to the two ends of a socat
 #      pseudo-terminal pair, for the serial port's tests
 #   3. the test programs (the core's, the Windows layer's and the window's), through ctest, on
@@ -32,6 +33,25 @@ fi
 cmake --build "$linux" --target mvsource-radio-sim mvsource-server-sim
 cmake --build "$dir" --target installer
 echo "built in $(($(date +%s) - started)) s"
+
+# clang is told the target and given mingw-w64's C++ library and Windows headers, but not GCC's
+# own intrinsic headers, which only GCC can read: clang brings its own. Clean results are kept
+# in the cache the clang-tidy stage uses.
+tidy_windows_layers() {
+    for folder in $(x86_64-w64-mingw32-g++-posix -E -x c++ -v - </dev/null 2>&1 |
+        sed -n '/search starts here:/,/End of search list/p' | grep '^ /'); do
+        folder=$(realpath "$folder")
+        case "$folder" in
+        */include/c++* | */x86_64-w64-mingw32/include) set -- "$@" "--extra-arg=-isystem$folder" ;;
+        esac
+    done
+    git ls-files -z 'src/win32/*.cpp' 'src/win32_ui/*.cpp' |
+        xargs -0 python3 scripts/tidy_cached.py --build "$dir" --cache "$cache/clang-tidy" \
+            --jobs 2 --extra-arg=--target=x86_64-w64-mingw32 --extra-arg=-nostdinc++ "$@"
+}
+started=$(date +%s)
+tidy_windows_layers
+echo "clang-tidy of the Windows layers in $(($(date +%s) - started)) s"
 
 export WINEPREFIX="$PWD/$dir/wine" WINEDEBUG=-all WINEARCH=win64 WINEDLLOVERRIDES="mscoree,mshtml="
 work="$PWD/$dir/stage"

@@ -49,7 +49,7 @@ check_format() {
 }
 
 # The Windows layers (the platform and the window) are compiled by mingw-w64 only, so the Linux
-# compile database has no command for them: they are left out here.
+# compile database has no command for them: the windows stage checks them with the cross build's.
 run_tidy() {
     git ls-files -z 'src/*.cpp' 'tools/*.cpp' ':!:src/win32/*' ':!:src/win32_ui/*' |
         xargs -0 python3 scripts/tidy_cached.py --build build --cache "$cache/clang-tidy" --jobs 2

@@ -4,7 +4,7 @@ same inputs: the same file and project headers (content), the same compile comma
 .clang-tidy and the same clang-tidy. Only clean results are kept, so a file with findings is
 checked again every time, and with an empty cache every file is checked.
 
-    scripts/tidy_cached.py --build build --cache DIR [--jobs N] FILE...
+    scripts/tidy_cached.py --build build --cache DIR [--jobs N] [--extra-arg ARG]... FILE...
 
 The headers a file includes are read from the build's dependency log (ninja -t deps), so the
 build must have compiled the files first; a file without dependencies there is always checked.
@@ -49,13 +49,28 @@ def object_of(command):
     return words[words.index("-o") + 1] if "-o" in words else None
 
 
-def key_of(entry, root, build, deps, common):
+def configurations(source, root):
+    """The .clang-tidy files that rule a source: its folder's and each one above, to the root."""
+    found = []
+    folder = os.path.dirname(os.path.join(root, source))
+    while True:
+        candidate = os.path.join(folder, ".clang-tidy")
+        if os.path.exists(candidate):
+            found.append(candidate)
+        if folder == root or len(folder) <= len(root):
+            return found
+        folder = os.path.dirname(folder)
+
+
+def key_of(source, entry, root, build, deps, common):
     """The cache key of one file, or None when its inputs are not all known."""
     command = entry.get("command") or shlex.join(entry["arguments"])
     reads = deps.get(object_of(command) or "")
     if not reads:
         return None
     digest = hashlib.sha256(common.encode())
+    for configuration in configurations(source, root):
+        digest.update(file_digest(configuration).encode())
     # The clone's folder is no input: a clone elsewhere with the same files hits.
     digest.update(command.replace(root, "<root>").encode())
     for path in reads:
@@ -70,8 +85,8 @@ def key_of(entry, root, build, deps, common):
     return digest.hexdigest()
 
 
-def check(source, build):
-    run = subprocess.run(["clang-tidy", "-p", build, "--quiet", *EXTRA_ARGS, source],
+def check(source, build, extra_args):
+    run = subprocess.run(["clang-tidy", "-p", build, "--quiet", *extra_args, source],
                          capture_output=True, text=True)
     lines = [line for line in (run.stdout + run.stderr).splitlines()
              if "warnings generated" not in line]
@@ -84,6 +99,8 @@ def main():
     parser.add_argument("--build", required=True)
     parser.add_argument("--cache", required=True)
     parser.add_argument("--jobs", type=int, default=2)
+    parser.add_argument("--extra-arg", action="append", default=[],
+                        help="passed to clang-tidy as --extra-arg (a cross build's target and headers)")
     parser.add_argument("files", nargs="+")
     options = parser.parse_args()
 
@@ -94,14 +111,15 @@ def main():
     deps = dependencies(build)
     version = subprocess.run(["clang-tidy", "--version"], check=True, capture_output=True,
                              text=True).stdout
-    common = version + file_digest(os.path.join(root, ".clang-tidy")) + " ".join(EXTRA_ARGS)
+    extra_args = EXTRA_ARGS + [f"--extra-arg={arg}" for arg in options.extra_arg]
+    common = version + " ".join(extra_args)
     os.makedirs(options.cache, exist_ok=True)
 
     to_check = []
     skipped = 0
     for source in options.files:
         entry = entries.get(os.path.join(root, source))
-        key = key_of(entry, root, build, deps, common) if entry else None
+        key = key_of(source, entry, root, build, deps, common) if entry else None
         if key and os.path.exists(os.path.join(options.cache, key)):
             skipped += 1
         else:
@@ -109,7 +127,7 @@ def main():
 
     failed = 0
     with concurrent.futures.ThreadPoolExecutor(max_workers=options.jobs) as pool:
-        results = pool.map(lambda item: (item, check(item[0], build)), to_check)
+        results = pool.map(lambda item: (item, check(item[0], build, extra_args)), to_check)
         for (source, key), (clean, text) in results:
             if text:
                 print(text, flush=True)

@@ -52,7 +52,7 @@ void ConsoleLogSink::logLine(const std::string& line) {
 }
 
 std::optional<std::string> readSecretLine(const std::string& prompt) {
-    const HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
+    HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
     DWORD mode = 0;
     const bool console = ::GetConsoleMode(input, &mode) != 0;
     if (console) {

@@ -47,7 +47,7 @@ BYTE stopBitsOf(StopBits stopBits) {
 }  // namespace
 
 std::string serCOMM::devicePathOf(int comPort) const {
-    return "\\\\.\\COM" + std::to_string(comPort);
+    return R"(\\.\COM)" + std::to_string(comPort);
 }
 
 void serCOMM::CommOpen(const std::string& device, const std::string& settings) {

@@ -51,8 +51,7 @@ FileRead readFile(const std::filesystem::path& file, std::size_t limit, bool who
         result.outcome = FileRead::Outcome::TooLarge;
         return result;
     }
-    const std::size_t wanted =
-        static_cast<std::size_t>(std::min<unsigned long long>(fileSize, limit));
+    const auto wanted = static_cast<std::size_t>(std::min<unsigned long long>(fileSize, limit));
     std::string text(wanted, '\0');
     std::size_t got = 0;
     while (got < wanted) {
@@ -210,7 +209,7 @@ std::vector<BYTE> processUserSid() {
 
 std::vector<BYTE> wellKnownSid(WELL_KNOWN_SID_TYPE type) {
     std::vector<BYTE> sid(SECURITY_MAX_SID_SIZE);
-    DWORD size = static_cast<DWORD>(sid.size());
+    auto size = static_cast<DWORD>(sid.size());
     if (::CreateWellKnownSid(type, nullptr, sid.data(), &size) == 0) {
         return {};
     }
@@ -339,7 +338,7 @@ bool isPrivateToOwner(const std::filesystem::path& file) {
     if (!list || list->acl == nullptr) {
         return false;
     }
-    const PACL acl = list->acl;
+    PACL acl = list->acl;
     auto trusted = trustedSids();
     for (DWORD i = 0; i < acl->AceCount; ++i) {
         void* ace = nullptr;

@@ -113,8 +113,8 @@ void DialogWindow::widenToCaption(HWND checkBox) const {
     const int length = ::GetWindowTextLengthW(checkBox);
     std::wstring caption(static_cast<std::size_t>(length) + 1, L'\0');
     ::GetWindowTextW(checkBox, caption.data(), length + 1);
-    const HDC dc = ::GetDC(checkBox);
-    const HGDIOBJ old =
+    HDC dc = ::GetDC(checkBox);
+    HGDIOBJ old =
         ::SelectObject(dc, reinterpret_cast<HGDIOBJ>(::SendMessageW(checkBox, WM_GETFONT, 0, 0)));
     SIZE extent{};
     ::GetTextExtentPoint32W(dc, caption.c_str(), length, &extent);

@@ -49,7 +49,7 @@ void registerClass() {
 
 MainWindow::MainWindow(Win32Attention attention) : attention_(std::move(attention)) {
     registerClass();
-    const HINSTANCE instance = ::GetModuleHandleW(nullptr);
+    HINSTANCE instance = ::GetModuleHandleW(nullptr);
     shortcuts_ = ::LoadAcceleratorsW(instance, MAKEINTRESOURCEW(MVS_MAIN_SHORTCUTS));
     const std::wstring title = wideOfAnsi(kProgramTitle);
     window_ = ::CreateWindowExW(0, kClassName, title.c_str(), WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,

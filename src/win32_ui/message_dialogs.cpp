@@ -20,9 +20,9 @@ constexpr COLORREF kYellow = RGB(255, 255, 0);
 
 /// The height in pixels of `text` wrapped at `width` pixels in the control's font.
 int wrappedHeight(HWND control, const std::wstring& text, int width) {
-    const HDC dc = ::GetDC(control);
+    HDC dc = ::GetDC(control);
     const auto font = reinterpret_cast<HFONT>(::SendMessageW(control, WM_GETFONT, 0, 0));
-    const HGDIOBJ old = ::SelectObject(dc, font);
+    HGDIOBJ old = ::SelectObject(dc, font);
     RECT area{0, 0, width, 0};
     ::DrawTextW(dc, text.empty() ? L" " : text.c_str(), -1, &area,
                 DT_CALCRECT | DT_WORDBREAK | DT_CENTER | DT_NOPREFIX | DT_EXPANDTABS);

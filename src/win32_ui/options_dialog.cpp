@@ -312,7 +312,7 @@ void OptionsDialog::info(const std::string& message) {
 void OptionsDialog::refuse(const OptionsRejection& rejection) {
     const auto field = std::ranges::find_if(
         fields_, [&rejection](const Field& each) { return each.row == rejection.row; });
-    const HWND control = field == fields_.end() ? nullptr : field->control;
+    HWND control = field == fields_.end() ? nullptr : field->control;
     switch (rejection.problem) {
         case OptionsProblem::EmptyField:
             if (services_.beep) {

@@ -32,7 +32,7 @@ int dotsPerInchOf(HWND window) {
             return static_cast<int>(dpi);
         }
     }
-    const HDC screen = ::GetDC(nullptr);
+    HDC screen = ::GetDC(nullptr);
     const int dpi = screen != nullptr ? ::GetDeviceCaps(screen, LOGPIXELSY) : kDefaultDotsPerInch;
     if (screen != nullptr) {
         ::ReleaseDC(nullptr, screen);

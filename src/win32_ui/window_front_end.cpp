@@ -26,7 +26,7 @@ std::vector<std::string> comPortDevices() {
     std::vector<std::string> devices;
     for (std::size_t i = 0; i < present.size(); ++i) {
         if (present[i] != '\0') {
-            devices.push_back("\\\\.\\COM" + std::to_string(i + 1));
+            devices.push_back(R"(\\.\COM)" + std::to_string(i + 1));
         }
     }
     return devices;
