@@ -83,10 +83,15 @@ void DialogWindow::close(INT_PTR result) {
         ::EndDialog(window_, result);
         return;
     }
-    // The owner takes input again before the dialog goes, so it gets the activation back.
+    // The owner takes input again before the dialog goes, and is made the active window, as the
+    // end of a modal dialog does: left to the system's pick of the next window, the keys can
+    // end up going to no window at all (seen under Wine).
     if (ownerDisabled_) {
         ::EnableWindow(owner_, TRUE);
         ownerDisabled_ = false;
+    }
+    if (owner_ != nullptr && ::GetActiveWindow() == window_) {
+        ::SetActiveWindow(owner_);
     }
     ::DestroyWindow(window_);
 }
