@@ -64,6 +64,14 @@ probe_until() {
 keys() {
     xdotool windowfocus --sync "$desktop" key --delay 50 "$@"
 }
+# keys_to 'CLASS "CAPTION"' KEY...: the keys, once that window is the active one. A window that
+# has just shown or gone hands the activation on through Wine's server a moment later: keys typed
+# before would reach the window that had it.
+keys_to() {
+    probe_until "^active $1\$" 20
+    shift
+    keys "$@"
+}
 # list_colour NAME: the log list's colour in a new screenshot NAME.png, "red", "white" or what
 # it was; a strip at the right of its first lines, clear of the text.
 list_colour() {
@@ -120,7 +128,7 @@ grep -q '^window ' "$work/probe.out" && fail "the main window showed before the 
 step "a missing password opened the first-run Options dialog over the about box"
 
 wine "$probe" focus Options "Password:"
-keys s e c r e t Return
+keys_to '#32770 "Options"' s e c r e t Return
 wait_for "$work/server.out" '^login 1 K3035:' 60
 probe_until '^panel 0 Connected to Zantor $' 30
 grep -q '^\[Server\]' "$ini" && grep -q '^Password=[0-9A-F]' "$ini" ||
@@ -152,25 +160,25 @@ wait_for "$work/server.out" '^login 2 K3035:' 60
 colour_until white 20 logged-in-again
 step "the list turned yellow on red while the link was down, and back"
 
-keys ctrl+o
+keys_to 'mvsource\.Form1 ".*"' ctrl+o
 probe_until '^dialog "Options"' 20
 wine "$probe" focus Options "Timeout (sec):"
-keys 4 5 Return
+keys_to '#32770 "Options"' 4 5 Return
 probe_until ! '^dialog "Options"' 20
 wait_for "$ini" '^Timeout=45' 10
 wait_for "$work/server.out" '^login 3 K3035:' 60
 step "Ctrl+O opened Options; a changed timeout was saved and the links restarted"
 
 # A refused value: the message, then the dialog stays open; Escape cancels it unsaved.
-keys ctrl+o
+keys_to 'mvsource\.Form1 ".*"' ctrl+o
 probe_until '^dialog "Options"' 20
 wine "$probe" focus Options "Timeout (sec):"
-keys x Return
+keys_to '#32770 "Options"' x Return
 probe_until 'control Static .*"Invalid Timeout Entered"' 20
-keys Return
+keys_to '#32770 "Marvane Source"' Return
 probe_until ! 'Invalid Timeout Entered' 20
 grep -q '^dialog "Options"' "$work/probe.out" || fail "a refused value closed Options"
-keys Escape
+keys_to '#32770 "Options"' Escape
 probe_until ! '^dialog "Options"' 20
 grep -q '^Timeout=45' "$ini" || fail "a cancelled Options changed the settings file"
 grep -q '^login 4 ' "$work/server.out" && fail "a cancelled Options restarted the links"
@@ -195,7 +203,7 @@ probe_until '^dialog "Marvane Source Warning"' 100
 grep -q 'control Static .*"Could not connect to Zantor' "$work/probe.out" ||
     fail "the warning does not say what is wrong"
 grep -q '^window .* enabled=0 ' "$work/probe.out" || fail "the warning left the main window open"
-keys Return
+keys_to '#32770 "Marvane Source Warning"' Return
 probe_until ! '^dialog "Marvane Source Warning"' 20
 grep -q '^window .* enabled=1 ' "$work/probe.out" || fail "OK did not give the main window back"
 step "a minute without the server raised the warning over the window; OK closed it"
@@ -212,19 +220,19 @@ ends_with_status_0() {
     [ "$status" -eq 0 ] || fail "$1 ended the program with status $status"
 }
 
-keys alt+F4
+keys_to 'mvsource\.Form1 ".*"' alt+F4
 probe_until 'control Static .*"Are you sure you want to exit?"' 20
-keys n
+keys_to '#32770 "Marvane Source"' n
 probe_until ! 'Are you sure you want to exit' 20
 grep -q '^window ' "$work/probe.out" || fail "No did not keep the window"
-keys alt+F4
+keys_to 'mvsource\.Form1 ".*"' alt+F4
 probe_until 'Are you sure you want to exit' 20
-keys Escape
+keys_to '#32770 "Marvane Source"' Escape
 probe_until ! 'Are you sure you want to exit' 20
 grep -q '^window ' "$work/probe.out" || fail "Escape did not keep the window"
-keys alt+F4
+keys_to 'mvsource\.Form1 ".*"' alt+F4
 probe_until 'Are you sure you want to exit' 20
-keys Return
+keys_to '#32770 "Marvane Source"' Return
 ends_with_status_0 "Yes"
 grep -q '^\[Window\]' "$ini" && grep -q '^Width=' "$ini" || fail "the placement was not saved"
 step "the exit question answered No (N, then Escape), then Yes (Enter): placement saved, status 0"

@@ -1,7 +1,8 @@
 // window-probe.exe: what the window program shows, read from outside it under the same Wine
 // server, for the window tests (scripts/windows-window-test.sh):
-//   window-probe.exe show            the main window, its log list, its status bar panels and
-//                                    every dialog that is open, one fact a line
+//   window-probe.exe show            the main window, its log list, its status bar panels,
+//                                    every dialog that is open and which window takes the keys,
+//                                    one fact a line
 //   window-probe.exe endsession      tells the main window that Windows logs the user off, as
 //                                    the system does (WM_QUERYENDSESSION, then WM_ENDSESSION)
 //   window-probe.exe focus CAPTION LABEL
@@ -177,12 +178,29 @@ BOOL CALLBACK findField(HWND child, LPARAM data) {
     return TRUE;
 }
 
+/// The window that typed keys reach: the foreground thread's active window and its focus.
+void showKeyboardTarget() {
+    GUITHREADINFO input{};
+    input.cbSize = sizeof(input);
+    if (::GetGUIThreadInfo(0, &input) == FALSE) {
+        std::printf("active none\n");
+        return;
+    }
+    const auto described = [](HWND window) {
+        return window == nullptr ? std::string("none")
+                                 : utf8(classOf(window)) + " \"" + utf8(textOf(window)) + "\"";
+    };
+    std::printf("active %s\n", described(input.hwndActive).c_str());
+    std::printf("focus %s\n", described(input.hwndFocus).c_str());
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
     const std::wstring command = argc > 1 ? argv[1] : L"show";
     if (command == L"show") {
         ::EnumWindows(&showTopLevel, 0);
+        showKeyboardTarget();
         return 0;
     }
     if (command == L"endsession") {
