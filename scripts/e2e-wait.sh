@@ -17,6 +17,18 @@ wait_for() {
         sleep 0.2
     done
 }
+# ends_with_status_0 PID SECONDS WHAT: until the process PID (a child of the script) has ended,
+# within SECONDS of WHAT, which must have ended it with status 0.
+ends_with_status_0() {
+    deadline=$(($(date +%s) + $2))
+    while kill -0 "$1" 2>/dev/null; do
+        [ "$(date +%s)" -lt "$deadline" ] || fail "$3 did not end the program"
+        sleep 0.2
+    done
+    status=0
+    wait "$1" || status=$?
+    [ "$status" -eq 0 ] || fail "$3 ended the program with status $status"
+}
 # start_server_sim [fifo]: the server simulator on a free port of 127.0.0.1 in the background
 # (its process added to $pids), its output in server.out; with "fifo", what is written to
 # descriptor 3 reaches it as commands. Sets $port and $server_pid. Needs $sims.

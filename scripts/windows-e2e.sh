@@ -94,14 +94,7 @@ wait_for "$work/server.out" '^message 2 fleet=100 unit=1000 type=GPS' 20
 step "the radio port came back through the retries"
 
 kill -INT "$gateway_pid"
-deadline=$(($(date +%s) + 20))
-while kill -0 "$gateway_pid" 2>/dev/null; do
-    [ "$(date +%s)" -lt "$deadline" ] || fail "Ctrl+C did not end the program"
-    sleep 0.2
-done
-status=0
-wait "$gateway_pid" || status=$?
-[ "$status" -eq 0 ] || fail "Ctrl+C ended the program with status $status"
+ends_with_status_0 "$gateway_pid" 20 "Ctrl+C"
 wait_for "$work/server.out" '^closed 2\|^disconnected 2' 5
 step "Ctrl+C closed the link and ended the program with status 0"
 echo "windows e2e: passed in $(($(date +%s) - started)) s"

@@ -208,18 +208,6 @@ probe_until ! '^dialog "Marvane Source Warning"' 20
 grep -q '^window .* enabled=1 ' "$work/probe.out" || fail "OK did not give the main window back"
 step "a minute without the server raised the warning over the window; OK closed it"
 
-# The window program ends within 30 s of what `$1` names, with status 0.
-ends_with_status_0() {
-    deadline=$(($(date +%s) + 30))
-    while kill -0 "$gateway_pid" 2>/dev/null; do
-        [ "$(date +%s)" -lt "$deadline" ] || fail "$1 did not end the program"
-        sleep 0.2
-    done
-    status=0
-    wait "$gateway_pid" || status=$?
-    [ "$status" -eq 0 ] || fail "$1 ended the program with status $status"
-}
-
 keys_to 'mvsource\.Form1 ".*"' alt+F4
 probe_until 'control Static .*"Are you sure you want to exit?"' 20
 keys_to '#32770 "Marvane Source"' n
@@ -233,7 +221,7 @@ grep -q '^window ' "$work/probe.out" || fail "Escape did not keep the window"
 keys_to 'mvsource\.Form1 ".*"' alt+F4
 probe_until 'Are you sure you want to exit' 20
 keys_to '#32770 "Marvane Source"' Return
-ends_with_status_0 "Yes"
+ends_with_status_0 "$gateway_pid" 30 "Yes"
 grep -q '^\[Window\]' "$ini" && grep -q '^Width=' "$ini" || fail "the placement was not saved"
 step "the exit question answered No (N, then Escape), then Yes (Enter): placement saved, status 0"
 
@@ -248,7 +236,7 @@ cp "$work/without-window.ini" "$ini"
 grep -q '^\[Window\]' "$ini" && fail "the placement could not be taken out of the file"
 timeout 30 wine "$probe" endsession 2>&1 | tr -d '\r' >"$work/endsession.out"
 grep -q '^query 1' "$work/endsession.out" || fail "the log-off was refused: $(cat "$work/endsession.out")"
-ends_with_status_0 "the log-off"
+ends_with_status_0 "$gateway_pid" 30 "the log-off"
 grep -q '^\[Window\]' "$ini" || fail "the log-off did not save the placement"
 step "a log-off ended the window without a question, the placement saved, status 0"
 
