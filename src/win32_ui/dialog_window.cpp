@@ -106,7 +106,7 @@ HWND DialogWindow::addControl(const wchar_t* windowClass, std::wstring_view text
     HWND control = ::CreateWindowExW(
         exStyle, windowClass, caption.c_str(), WS_CHILD | WS_VISIBLE | style, place.left, place.top,
         place.right - place.left, place.bottom - place.top, window_,
-        // NOLINTNEXTLINE(performance-no-int-to-ptr): a child's id travels as its menu handle
+        // A child's id travels as its menu handle
         reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), ::GetModuleHandleW(nullptr), nullptr);
     if (control != nullptr) {
         ::SendMessageW(control, WM_SETFONT, ::SendMessageW(window_, WM_GETFONT, 0, 0), FALSE);

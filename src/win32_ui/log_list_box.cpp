@@ -7,14 +7,13 @@ namespace mvs {
 
 void LogListBox::create(HWND parent) {
     // Its height is not rounded to whole lines: it fills the window above the status bar.
-    list_ = ::CreateWindowExW(
-        WS_EX_CLIENTEDGE, L"LISTBOX", L"",
-        WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL | WS_TABSTOP | LBS_NOTIFY |
-            LBS_NOINTEGRALHEIGHT | LBS_HASSTRINGS,
-        0, 0, 0, 0, parent,
-        // NOLINTNEXTLINE(performance-no-int-to-ptr): a child's id travels as its menu handle
-        reinterpret_cast<HMENU>(static_cast<INT_PTR>(kControlId)), ::GetModuleHandleW(nullptr),
-        nullptr);
+    list_ = ::CreateWindowExW(WS_EX_CLIENTEDGE, L"LISTBOX", L"",
+                              WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL | WS_TABSTOP |
+                                  LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | LBS_HASSTRINGS,
+                              0, 0, 0, 0, parent,
+                              // A child's id travels as its menu handle
+                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(kControlId)),
+                              ::GetModuleHandleW(nullptr), nullptr);
     ::SendMessageW(list_, WM_SETFONT, reinterpret_cast<WPARAM>(::GetStockObject(DEFAULT_GUI_FONT)),
                    FALSE);
     // Lines longer than the list can be scrolled to sideways.

@@ -39,7 +39,7 @@ void registerClass() {
     windowClass.hInstance = ::GetModuleHandleW(nullptr);
     windowClass.hIcon = ::LoadIconW(windowClass.hInstance, L"APPICON");
     windowClass.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
-    // NOLINTNEXTLINE(performance-no-int-to-ptr): a system colour travels as a brush handle
+    // A system colour travels as a brush handle
     windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
     windowClass.lpszClassName = kClassName;
     ::RegisterClassExW(&windowClass);
@@ -81,7 +81,7 @@ void MainWindow::onCreate(HWND window) {
     for (const auto& [id, name] :
          std::array{std::pair{kCommand1Id, L"Command1"}, std::pair{kCommand2Id, L"Command2"}}) {
         ::CreateWindowExW(0, L"BUTTON", name, WS_CHILD | BS_PUSHBUTTON, 0, 0, 0, 0, window,
-                          // NOLINTNEXTLINE(performance-no-int-to-ptr): the child's id
+                          // The child's id
                           reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
                           ::GetModuleHandleW(nullptr), nullptr);
     }

@@ -21,7 +21,7 @@ std::size_t indexOf(Panel panel) {
 void StatusBarPanels::create(HWND parent) {
     bar_ = ::CreateWindowExW(0, STATUSCLASSNAMEW, L"", WS_CHILD | WS_VISIBLE | SBARS_SIZEGRIP, 0, 0,
                              0, 0, parent,
-                             // NOLINTNEXTLINE(performance-no-int-to-ptr): the child's id
+                             // The child's id
                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(kControlId)),
                              ::GetModuleHandleW(nullptr), nullptr);
     layOut();
