@@ -360,7 +360,28 @@ TEST_F(GatewayTest, DataArrivingDuringADialogIsReadAfterTheFrameInHand) {
     EXPECT_EQ(std::count(texts.begin(), texts.end(), "<BUFFER> Packet from Zantor"), 2);
 }
 
-TEST_F(GatewayTest, AWarningDismissedFromInsideTheTickIsNotShownTwice) {
+TEST_F(GatewayTest, ATickWhileTheWarningOpensDoesNotShowItTwice) {
+    start();
+    bool nested = false;
+    view.onWarning = [&] {
+        if (nested) {
+            return;
+        }
+        nested = true;
+        // The dialog's event loop runs the next tick before the view has recorded the dialog
+        // as open: only the tick in progress keeps that tick from showing it again.
+        view.warningOpen = false;
+        gateway->Timer5_Timer();
+        view.warningOpen = true;
+    };
+    for (int tick = 0; tick < 30; ++tick) {
+        gateway->Timer5_Timer();
+    }
+    EXPECT_TRUE(nested);
+    EXPECT_EQ(view.warnings.size(), 1U);
+}
+
+TEST_F(GatewayTest, AWarningDismissedFromInsideTheTickIsNotShownAgain) {
     start();
     view.onWarning = [&] {
         view.warningOpen = false;
