@@ -1,6 +1,7 @@
 #pragma once
 #include <algorithm>
 #include <cstddef>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -45,6 +46,9 @@ public:
     }
     std::size_t CommWrite(const Bytes& data) override {
         throwIfClosed();
+        if (onWrite) {
+            onWrite();
+        }
         if (!failWrite.empty()) {
             unwritten.clear();
             throw SerialError(failWrite);
@@ -80,6 +84,8 @@ public:
     std::string failOpen;
     std::string failWrite;
     std::string lost;  ///< when set, reads throw this text (a vanished device)
+    /// Runs at every CommWrite on an open port, before it succeeds or fails.
+    std::function<void()> onWrite;
     std::string openedDevice;
     std::string openedSettings;
 

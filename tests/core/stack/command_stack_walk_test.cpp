@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <cstddef>
 #include <limits>
@@ -19,6 +20,17 @@ namespace {
 
 class StackWalk : public CommandStackFixture, public ::testing::WithParamInterface<unsigned> {
 protected:
+    StackWalk() {
+        // A transmission begins with the write of its frame, its slot just named the last sent.
+        port.onWrite = [this] {
+            const int slot = stack.lastSentSlot();
+            ASSERT_GE(slot, 0) << "a write that names no slot";
+            ASSERT_LT(slot, kStackSlots);
+            EXPECT_EQ(++sends[static_cast<std::size_t>(slot)], 1)
+                << "the command in slot " << slot << " went out twice";
+        };
+    }
+
     int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); }
 
     Bytes randomResponse() {
@@ -49,10 +61,10 @@ protected:
                                                   withSoh(""),
                                                   "",
                                                   radioFrame("f")};
-                const auto slot = stack.queueCommand(
+                forgetFreeSlots();
+                stack.queueCommand(
                     pick(2),
                     payloads[static_cast<std::size_t>(pick(static_cast<int>(payloads.size())))]);
-                accepted += slot ? 1 : 0;
                 break;
             }
             case 3:
@@ -100,10 +112,16 @@ protected:
                 }
                 break;
         }
-        for (const auto& line : host.log) {
-            attempts += line.starts_with("<TX> ") || line.starts_with("<ERROR> CheckStack") ? 1 : 0;
-        }
         host.clear();
+    }
+
+    /// A free slot holds no command: the next one put there has not been sent yet.
+    void forgetFreeSlots() {
+        for (std::size_t i = 0; i < sends.size(); ++i) {
+            if (slotState(stack.cmdStack()[i]) == SlotState::Free) {
+                sends[i] = 0;
+            }
+        }
     }
 
     /// With the port working, a transmitter left idle has nothing waiting: it was sent at once.
@@ -114,12 +132,13 @@ protected:
     }
 
     std::mt19937 rng{GetParam()};
-    int accepted = 0;
-    int attempts = 0;
+    /// How often the command each slot holds has been handed to the port.
+    std::array<int, kStackSlots> sends{};
 };
 
 TEST_P(StackWalk, NoCommandWaitsWithoutACallComingOrGoesOutTwice) {
     for (int i = 0; i < 20000 && !HasFailure(); ++i) {
+        SCOPED_TRACE(i);
         step();
         ASSERT_TRUE(!stack.awaitingResponse() || timer3.isEnabled())
             << "step " << i << ": a response is awaited but no tick will end the wait";
@@ -127,7 +146,6 @@ TEST_P(StackWalk, NoCommandWaitsWithoutACallComingOrGoesOutTwice) {
             << "step " << i << ": a command waits and nothing will call for it";
         ASSERT_GE(stack.lastSentSlot(), -1);
         ASSERT_LT(stack.lastSentSlot(), kStackSlots);
-        ASSERT_LE(attempts, accepted) << "step " << i << ": a command went out twice";
     }
 
     // The radio falls silent with the port working: the ticks alone empty the queue.
