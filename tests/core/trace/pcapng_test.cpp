@@ -27,6 +27,30 @@ TEST(Pcapng, AnEnhancedPacketBlockIsLaidOutAsWiresharkReadsIt) {
                              "30 00 00 00")));          // total length again
 }
 
+TEST(Pcapng, ASectionHeaderBlockIsLaidOutAsWiresharkReadsIt) {
+    EXPECT_EQ(toHex(pcapng::sectionHeaderBlock("mvsource")),
+              toHex(hexBytes("0A 0D 0D 0A 2C 00 00 00"     // type, total length 44
+                             "4D 3C 2B 1A"                 // byte-order magic, little-endian
+                             "01 00 00 00"                 // version 1.0
+                             "FF FF FF FF FF FF FF FF"     // section length: not given
+                             "04 00 08 00"                 // shb_userappl, 8 bytes
+                             "6D 76 73 6F 75 72 63 65"     // "mvsource"
+                             "00 00 00 00"                 // end of options
+                             "2C 00 00 00")));             // total length again
+}
+
+TEST(Pcapng, AnInterfaceDescriptionBlockIsLaidOutAsWiresharkReadsIt) {
+    EXPECT_EQ(toHex(pcapng::interfaceDescriptionBlock(147, "radio")),
+              toHex(hexBytes("01 00 00 00 2C 00 00 00"     // type, total length 44
+                             "93 00 00 00"                 // link type 147, reserved
+                             "00 00 00 00"                 // snap length: none
+                             "02 00 05 00 72 61 64 69 6F"  // if_name "radio"
+                             "00 00 00"                    // padded
+                             "09 00 01 00 06 00 00 00"     // if_tsresol: microseconds
+                             "00 00 00 00"                 // end of options
+                             "2C 00 00 00")));             // total length again
+}
+
 TEST(Pcapng, EveryBlockIsAWholeNumberOfWordsAndEndsWithItsLength) {
     for (const Bytes& block :
          {pcapng::sectionHeaderBlock("mvsource"), pcapng::interfaceDescriptionBlock(147, "radio"),

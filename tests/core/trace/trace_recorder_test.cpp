@@ -9,9 +9,11 @@
 
 #include "core/server/packet.h"
 #include "core/trace/traced_ports.h"
+#include "core/version.h"
 #include "fakes/fake_clock.h"
 #include "fakes/fake_serial_port.h"
 #include "fakes/fake_socket.h"
+#include "fakes/hex.h"
 #include "fakes/recording_log.h"
 
 namespace mvs {
@@ -42,6 +44,16 @@ public:
 
 Bytes serverRecord(ServerRecord kind, const Bytes& bytes) {
     return Bytes(1, static_cast<char>(kind)) + bytes;
+}
+
+/// What every trace file begins with: the section naming the program, then its four
+/// interfaces, numbered from 0 in this order (the blocks' bytes are pinned in pcapng_test).
+Bytes traceFileHeader() {
+    return pcapng::sectionHeaderBlock(versionText()) +
+           pcapng::interfaceDescriptionBlock(147, "radio") +
+           pcapng::interfaceDescriptionBlock(148, "zantor") +
+           pcapng::interfaceDescriptionBlock(148, "email-zantor") +
+           pcapng::interfaceDescriptionBlock(149, "event-log");
 }
 
 class TraceRecorderTest : public ::testing::Test {
@@ -78,6 +90,15 @@ TEST_F(TraceRecorderTest, SerialBytesAreRecordedAsTheyWentWithTimeAndDirection) 
     const auto sinceEpoch =
         std::chrono::duration_cast<std::chrono::microseconds>(clock.wallNow().time_since_epoch());
     EXPECT_EQ(trace[1].micros, static_cast<std::uint64_t>(sinceEpoch.count()));
+}
+
+TEST_F(TraceRecorderTest, AFileBeginsWithTheSectionAndTheFourInterfaces) {
+    recorder.serialRead("x");
+    const Bytes header = traceFileHeader();
+    EXPECT_EQ(test::toHex(output.files[0].substr(0, header.size())), test::toHex(header));
+    EXPECT_EQ(output.files[0].size(),
+              header.size() +
+                  pcapng::enhancedPacketBlock(0, 0, pcapng::Direction::Inbound, "x").size());
 }
 
 TEST_F(TraceRecorderTest, AServerReadGivesTheRawBytesAndEachFrameItCompletes) {
@@ -152,6 +173,7 @@ TEST(TraceRecorderRotation, AFullFileIsRotatedAndTheNewOneStartsWithItsOwnHeader
     std::size_t total = 0;
     for (const Bytes& file : output.files) {
         EXPECT_LE(file.size(), 1024U);
+        EXPECT_TRUE(file.starts_with(traceFileHeader()));
         const pcapng::ReadResult read = pcapng::readPackets(file);
         EXPECT_EQ(read.error, "");
         total += read.packets.size();
