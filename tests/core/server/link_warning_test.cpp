@@ -44,7 +44,7 @@ TEST(LinkWarning, GoodFramesKeepItAway) {
     }
 }
 
-TEST(LinkWarning, EmailCounterCountsOnlyWithSeparateEmail) {
+TEST(LinkWarning, TheEmailCounterCountsAlwaysButWarnsOnlyWithASeparateEmailServer) {
     LinkWarning warning;
     warning.goodFrame(0, false);
     for (int tick = 0; tick < 6; ++tick) {
