@@ -246,7 +246,7 @@ TEST_F(WindowTest, AFirstRunWalksThroughTheOptionsToAConnectedGateway) {
     EXPECT_EQ(readProfileString(files, ini, "Server", "Password", "").find("secret"),
               std::string::npos);
     gateway->signal(SIGTERM);
-    EXPECT_TRUE(ended());
+    EXPECT_EQ(ended(), 0);
 }
 
 TEST_F(WindowTest, AFirstRunOpensTheOptionsOnlyOnceTheFirstErrorIsRead) {
@@ -302,7 +302,7 @@ TEST_F(WindowTest, AStoredPasswordLongerThanItsFieldSurvivesAnUnchangedOk) {
     EXPECT_EQ(test::readExactly(*second, login.size()), login);
     EXPECT_EQ(readProfileString(files, ini, "Server", "Password", ""), stored);
     gateway->signal(SIGTERM);
-    EXPECT_TRUE(ended());
+    EXPECT_EQ(ended(), 0);
 }
 
 }  // namespace
