@@ -55,10 +55,11 @@ std::string joined(const std::vector<std::string>& lines) {
 TEST_F(GatewayWithSimulators, AScriptedFleetsReportsReachTheServerByteForByte) {
     const auto script = test::kDataDir / "fleet-reports.radio";
     const auto expectedFile = test::kDataDir / "fleet-reports.expected";
-    // The reports wait a second after the port opens: by then the gateway has logged in.
-    startRadio({"--script", QString::fromStdString(script.string()), "--settle", "1"});
+    // The reports wait until the gateway has logged in.
+    startRadio({"--script", QString::fromStdString(script.string()), "--wait-for-start"});
     startServer({});
     startGateway();
+    startRadioReports();
 
     ASSERT_TRUE(radio->waitForLine(lineIs("script done"), 10s)) << radio->allText();
     // The last report of the script ends the wait: the link keeps the order.

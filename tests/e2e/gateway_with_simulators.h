@@ -51,6 +51,12 @@ protected:
         ASSERT_TRUE(server->waitForLine(lineIs("sent 1 OK"))) << server->allText();
         ASSERT_TRUE(gateway->waitForLine(lineContains(" Connected"))) << gateway->allText();
     }
+    /// Lets a radio started with --wait-for-start send its reports; called once the gateway is
+    /// ready for them, which no pause could promise on a loaded machine.
+    void startRadioReports() {
+        ASSERT_TRUE(radio->write("start\n"));
+        ASSERT_TRUE(radio->waitForLine(lineIs("started"))) << radio->allText();
+    }
     /// The gateway as startGateway starts it, without waiting for anything.
     /// `environment` changes the test's own environment for it.
     void launchGateway(EnvironmentChanges environment = {}) {

@@ -129,10 +129,11 @@ protected:
     void recordRun(bool commands) {
         startRadio({"--script",
                     QString::fromStdString((test::kDataDir / "fleet-reports.radio").string()),
-                    "--settle", "1"});
+                    "--wait-for-start"});
         startServer({});
         gatewayArguments = {"--trace", QString::fromStdString(trace.string())};
         startGateway();
+        startRadioReports();
         if (commands) {
             server->write("ack=3 F1001000Please call the office\ngF200001Meet at the depot\n");
             ASSERT_TRUE(server->waitForLine(lineContains(" type=ACK3"))) << server->allText();
@@ -268,10 +269,11 @@ TEST_F(TraceTest, TheRadioSidePlayedBackGivesTheServerTheSameMessagesInOrder) {
     const std::vector<std::string> recorded = serverMessages();
     ASSERT_FALSE(recorded.empty());
 
-    startRadio({"--replay", QString::fromStdString(trace.string()), "--fast", "--settle", "1"});
+    startRadio({"--replay", QString::fromStdString(trace.string()), "--fast", "--wait-for-start"});
     startServer({});
     gatewayArguments.clear();
     startGateway();
+    startRadioReports();
     ASSERT_TRUE(radio->waitForLine(lineIs("script done"), 10s)) << radio->allText();
     ASSERT_TRUE(server->waitForLine(lineIs(recorded.back()), 10s)) << server->allText();
     EXPECT_EQ(serverMessages(), recorded);

@@ -109,6 +109,24 @@ TEST(RadioSimTest, AReportDueWhileTheLineIsClosedWaitsForTheNextOpen) {
               "E100100013\x03");
 }
 
+TEST(RadioSimTest, WaitingForTheStartHoldsTheReportsButNotTheAnswers) {
+    RadioSim sim({"--script", writeScript("radio_start.txt", "E100100012\n"), "--settle", "0",
+                  "--wait-for-start"});
+    SlaveLine line(sim.path(), SlaveLine::Purge::No);
+    ASSERT_TRUE(sim.process().waitForLine("port opened"));
+    // Without the wait the report would have gone out with the open, ahead of the answer.
+    line.write(
+        "\x02"
+        "F1001000hello07\x03");
+    EXPECT_EQ(toHex(line.receive(7)), toHex("\x02"
+                                            "00700\x03"));
+    sim.process().write("start\n");
+    EXPECT_TRUE(sim.process().waitForLine("started"));
+    EXPECT_EQ(toHex(line.receive(12)), toHex("\x02"
+                                             "E100100012\x03"));
+    EXPECT_TRUE(sim.process().waitForLine("script done"));
+}
+
 struct AnswerCase {
     const char* name;
     std::vector<std::string> options;

@@ -15,6 +15,8 @@ namespace {
 
 /// Script and fleet reports wait while this much is still queued for the line.
 constexpr std::size_t kOutboxLimit = std::size_t{64} * 1024;
+/// The longest line standard input may give; "start" is all it is for.
+constexpr std::size_t kMaxInputLine = 256;
 /// Without an inotify watch, how often the loop looks whether the port has been opened.
 constexpr auto kOpenRecheck = std::chrono::milliseconds(50);
 
@@ -34,6 +36,7 @@ std::tm utcNow() {
 RadioSim::RadioSim(RadioOptions options, std::optional<RadioScript> script)
     : options_(std::move(options)),
       script_(std::move(script)),
+      started_(!options_.waitForStart),
       signals_{SIGUSR1, SIGINT, SIGTERM, SIGHUP},
       answers_(options_.answers) {
     if (script_) {
@@ -67,9 +70,13 @@ int RadioSim::run() {
             printLine("script done");
         }
 
-        std::array<pollfd, 3> watched{};
+        std::array<pollfd, 4> watched{};
         std::size_t count = 0;
         watched[count++] = pollfd{signals_.fd(), POLLIN, 0};
+        const std::size_t stdinIndex = count;
+        if (!started_ && stdinOpen_) {
+            watched[count++] = pollfd{STDIN_FILENO, POLLIN, 0};
+        }
         const std::size_t watchIndex = count;
         if (port_.watch() >= 0) {
             watched[count++] = pollfd{port_.watch(), POLLIN, 0};
@@ -87,6 +94,9 @@ int RadioSim::run() {
         }
         if (events <= 0) {
             continue;
+        }
+        if (stdinIndex < watchIndex && watched[stdinIndex].revents != 0) {
+            readStandardInput();
         }
         if (port_.watch() >= 0 && watched[watchIndex].revents != 0) {
             port_.drainWatch();
@@ -117,12 +127,45 @@ bool RadioSim::ready(ToolTime now) const {
     return peerPresent_ && readyAt_ && now >= *readyAt_;
 }
 
+bool RadioSim::reporting(ToolTime now) const {
+    return started_ && ready(now);
+}
+
+void RadioSim::readStandardInput() {
+    std::array<char, kMaxInputLine> buffer{};
+    // Standard input stays blocking (it may be shared with a shell); poll said it is ready.
+    const ssize_t got = ::read(STDIN_FILENO, buffer.data(), buffer.size());
+    if (got <= 0) {
+        if (got == 0 || errno != EINTR) {
+            stdinOpen_ = false;
+            printError("mvsource-radio-sim", "standard input ended before \"start\"");
+        }
+        return;
+    }
+    stdinLine_.append(buffer.data(), static_cast<std::size_t>(got));
+    std::size_t newline = 0;
+    while (!started_ && (newline = stdinLine_.find('\n')) != std::string::npos) {
+        const std::string line = stdinLine_.substr(0, newline);
+        stdinLine_.erase(0, newline + 1);
+        if (line == "start") {
+            started_ = true;
+            printLine("started");
+        } else {
+            printError("mvsource-radio-sim", "standard input: \"" + line + "\" is not \"start\"");
+        }
+    }
+    if (stdinLine_.size() > kMaxInputLine) {
+        printError("mvsource-radio-sim", "standard input: line too long, dropped");
+        stdinLine_.clear();
+    }
+}
+
 void RadioSim::runDue(ToolTime now) {
     while (!delayed_.empty() && delayed_.front().due <= now) {
         outbox_.push_back(Outgoing{"answer", std::move(delayed_.front().bytes)});
         delayed_.pop_front();
     }
-    if (!ready(now)) {
+    if (!reporting(now)) {
         return;
     }
     if (runner_) {
@@ -277,7 +320,7 @@ std::optional<ToolTime> RadioSim::nextWake(ToolTime now) const {
     if (peerPresent_ && readyAt_ && *readyAt_ > now) {
         wake = earliest(wake, readyAt_);
     }
-    if (ready(now)) {
+    if (reporting(now)) {
         if (runner_) {
             wake = earliest(wake, runner_->wakeAt());
         }

@@ -24,6 +24,9 @@ struct RadioOptions {
     /// How long after the port is opened the first report goes out: the gateway purges the
     /// line right after opening it, and what came before would be lost.
     Seconds settle{0.25};
+    /// The reports also wait for a line "start" on standard input, which the one who runs the
+    /// simulator gives when it is ready for them (a test: once the gateway has logged in).
+    bool waitForStart = false;
     std::optional<Seconds> unplugAfter;  ///< counted from the first open of the port
     bool checkOnly = false;
 };
@@ -55,6 +58,10 @@ private:
     /// Notices that the gateway opened or closed the port.
     void followPeer(ToolTime now);
     [[nodiscard]] bool ready(ToolTime now) const;
+    /// The port is ready and, with --wait-for-start, the start was given: reports may go.
+    [[nodiscard]] bool reporting(ToolTime now) const;
+    /// Reads what standard input holds, looking for the line "start".
+    void readStandardInput();
     /// Everything due at `now`: delayed answers, script steps, fleet rounds.
     void runDue(ToolTime now);
     /// Carries out one script action; false when it has to wait (for room or for the line).
@@ -73,6 +80,9 @@ private:
     bool scriptDoneReported_ = false;
     bool scriptWaiting_ = false;  ///< the due action waits for the outbox to drain
     bool unplugRequested_ = false;
+    bool started_;          ///< the reports may go (at once without --wait-for-start)
+    bool stdinOpen_ = true;
+    std::string stdinLine_;
 
     PtyPort port_;
     SignalDescriptor signals_;

@@ -20,7 +20,8 @@ constexpr const char* kHelp = R"(Usage: mvsource-radio-sim [options]
 
 Opens a pseudo-terminal and plays a base radio on it. The first line of standard output is the
 path of the terminal to give the gateway as its serial device. Reports go out once the gateway
-has opened the port (and --settle has passed); the radio answers every command it receives.
+has opened the port (and --settle has passed, and with --wait-for-start the start was given);
+the radio answers every command it receives.
 
 Options:
   --script FILE        send the frames of a script (format: docs/simulators.md)
@@ -34,6 +35,8 @@ Options:
   --answer-delay SECONDS
                        answer that much later (default 0)
   --settle SECONDS     wait after the port is opened before sending reports (default 0.25)
+  --wait-for-start     the reports also wait for a line "start" on standard input, given
+                       when the gateway is ready for them (for instance once it has logged in)
   --unplug-after SECONDS
                        close the line that long after the port was first opened
   --check              read the script, report errors, and exit
@@ -49,6 +52,7 @@ SIGINT, SIGTERM and SIGHUP end it.
 Standard output, one line per event:
   /dev/pts/N            the terminal to open (always the first line)
   port opened           the gateway opened the port
+  started               the line "start" came (--wait-for-start)
   port closed           the gateway closed it
   sent BYTES            a report went out (bytes escaped: \xHH for control bytes)
   command BYTES         a command came in, STX and ETX included
@@ -94,6 +98,9 @@ mvs::tools::RadioOptions parseOptions(int argc, char** argv, bool& help,
             options.answerDelay = arguments.seconds();
         } else if (name == "--settle") {
             options.settle = arguments.seconds();
+        } else if (name == "--wait-for-start") {
+            arguments.noValue();
+            options.waitForStart = true;
         } else if (name == "--unplug-after") {
             options.unplugAfter = arguments.seconds();
         } else if (name == "--check") {
