@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/trace/pcapng.h"
 #include "e2e/gateway_with_simulators.h"
 #include "faults/fault_kit.h"
 
@@ -28,22 +29,43 @@ using Clock = std::chrono::steady_clock;
 
 class RadioFaultTest : public GatewayWithSimulators {
 protected:
+    /// The radio, sending `script` once the gateway has logged in.
     void startRadioScript(const std::filesystem::path& script) {
-        // The script waits a second after the port opens: the link is up by then.
-        startRadio({"--script", QString::fromStdString(script.string()), "--settle", "1"});
+        startRadio({"--script", QString::fromStdString(script.string()), "--wait-for-start"});
     }
+
+    /// What the gateway's trace shows it has read from the radio so far.
+    [[nodiscard]] Bytes tracedRadioReads() const {
+        Bytes read;
+        for (const pcapng::Packet& packet : pcapng::readPackets(test::readFile(trace)).packets) {
+            if (packet.interfaceName == "radio" && packet.direction == pcapng::Direction::Inbound) {
+                read += packet.data;
+            }
+        }
+        return read;
+    }
+
+    std::filesystem::path trace = dir / "radio.pcapng";
 };
 
 TEST_F(RadioFaultTest, ACablePulledMidFrameLeavesTheWholeReportsAndTellsTheServer) {
     test::writeFile(dir / "pulled.radio",
                     "F1001000Before the cable was pulled00\n"
-                    "raw <STX>F1001000Cut off in the midd\n"
-                    "sleep 1\n"
-                    "unplug\n");
+                    "raw <STX>F1001000Cut off in the midd\n");
     startRadioScript(dir / "pulled.radio");
     startServer({});
+    gatewayArguments = {"--trace", QString::fromStdString(trace.string())};
     startGateway();
+    startRadioReports();
 
+    // The cable is pulled once the gateway has read the start of the cut frame, which its
+    // own trace shows.
+    ASSERT_TRUE(radio->waitForLine(lineIs("script done"), 10s)) << radio->allText();
+    ASSERT_TRUE(test::waitUntil([&] {
+        return tracedRadioReads().ends_with("\x02"
+                                            "F1001000Cut off in the midd");
+    })) << "the gateway never read the cut frame";
+    radio->signal(SIGUSR1);
     ASSERT_TRUE(radio->waitForLine(lineIs("unplugged"), 10s)) << radio->allText();
     const auto pulled = Clock::now();
     EXPECT_TRUE(gateway->waitForLine(
@@ -70,6 +92,7 @@ TEST_F(RadioFaultTest, AMegabyteWithoutAnEndIsDroppedAndTheNextReportGoesThrough
     startRadioScript(script);
     startServer({});
     startGateway();
+    startRadioReports();
     const auto start = Clock::now();
 
     // A pseudo-terminal hands over 4 KiB a poll: a megabyte takes about a minute.

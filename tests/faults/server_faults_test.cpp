@@ -56,12 +56,13 @@ protected:
 
 TEST_F(ServerFaultTest, AServerThatStopsReadingGetsEveryReportInOrderOnceItReadsAgain) {
     const auto script = test::writeNumberedReports(dir / "burst.radio", kBurstReports);
-    // The reports start two seconds after the port opens: the link is up and stopped by then.
-    startRadio({"--script", QString::fromStdString(script.string()), "--settle", "2"});
+    // The reports start once the link is up and the server has stopped reading.
+    startRadio({"--script", QString::fromStdString(script.string()), "--wait-for-start"});
     startServer({});
     startGateway();
     server->write("stop-reading\n");
     ASSERT_TRUE(server->waitForLine(lineIs("stopped-reading 1")));
+    startRadioReports();
 
     // The radio is read all along: its whole script goes out while the server reads nothing.
     ASSERT_TRUE(radio->waitForLine(lineIs("script done"), 90s)) << radio->allText();
@@ -89,12 +90,13 @@ TEST_F(ServerFaultTest, AServerThatNeverReadsAgainIsLetGoAndCalledAgain) {
                     "repeat 0\n"
                     "  F1001000A report of a flood that never ends, sent back to back00\n"
                     "end\n");
-    startRadio(
-        {"--script", QString::fromStdString((dir / "flood.radio").string()), "--settle", "2"});
+    startRadio({"--script", QString::fromStdString((dir / "flood.radio").string()),
+                "--wait-for-start"});
     startServer({});
     startGateway();
     server->write("stop-reading\n");
     ASSERT_TRUE(server->waitForLine(lineIs("stopped-reading 1")));
+    startRadioReports();
 
     // The server's keep-alives keep coming, so only the growing queue can tell that it is gone.
     const auto start = Clock::now();
