@@ -6,7 +6,7 @@
 #   2. COM1 and COM2 mapped (HKLM\Software\Wine\Ports) to the two ends of a socat
 #      pseudo-terminal pair, for the serial port's tests
 #   3. the test programs (the core's, the Windows layer's and the window's), through ctest, on
-#      an Xvfb display of the stage's own
+#      an Xvfb display of the stage's own; the tests they skipped named, with their count
 #   4. scripts/windows-e2e.sh: the program between the Linux radio and server simulators
 #   5. scripts/windows-service-e2e.sh: the same as a service of Wine's service manager
 #   6. scripts/windows-installer-test.sh: the installer and uninstaller, silent
@@ -98,7 +98,12 @@ wineserver -k 2>/dev/null || true
 wineserver -w
 echo "wine prefix ready in $(($(date +%s) - started)) s"
 
+results="$dir/tests/gtest-results"
+rm -rf "$results"
 MVS_COM_PAIR=1,2 ctest --test-dir "$dir" --output-on-failure
+# ctest counts a program whose tests skipped as passed: they are named here, and each must be
+# one of the checks that docs/windows.md says only a real Windows runs.
+python3 scripts/gtest_skips.py docs/windows.md "$results"/*.xml
 kill "$socat_pid" 2>/dev/null || true
 socat_pid=""
 

@@ -1,7 +1,8 @@
 # The tests of the Windows build, cross-compiled and run under Wine (the toolchain file's
 # emulator): googletest from Debian's source package built with the cross compiler, the core's
 # tests from the same sources as on Linux, and the Windows layer's own on the real Wine. Each
-# program is one ctest test: a Wine start costs more than most tests.
+# program is one ctest test: a Wine start costs more than most tests. Each writes its report to
+# gtest-results/ beside it, from which scripts/test-windows.sh names the tests that skipped.
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
 add_subdirectory(/usr/src/googletest "${CMAKE_BINARY_DIR}/googletest" EXCLUDE_FROM_ALL)
@@ -16,7 +17,8 @@ function(mvs_windows_test_program name)
     add_executable(${name} ${sources})
     target_include_directories(${name} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}")
     target_link_libraries(${name} PRIVATE ${arg_LIBS} gmock gtest_main mvs_options)
-    add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
+    add_test(NAME ${name} COMMAND ${name} --gtest_brief=1
+        --gtest_output=xml:gtest-results/${name}.xml)
     set_tests_properties(${name} PROPERTIES LABELS windows TIMEOUT 900)
 endfunction()
 
