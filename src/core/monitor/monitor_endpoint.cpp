@@ -1,42 +1,9 @@
 #include "core/monitor/monitor_endpoint.h"
 
-#include <algorithm>
-#include <charconv>
-
+#include "core/text/ip_literal.h"
 #include "core/text/text.h"
 
 namespace mvs {
-namespace {
-
-bool isIpv4(std::string_view text) {
-    int parts = 0;
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        const auto dot = std::min(text.find('.', start), text.size());
-        const std::string_view part = text.substr(start, dot - start);
-        int value = 0;
-        const auto* end = part.data() + part.size();
-        const auto [at, error] = std::from_chars(part.data(), end, value);
-        if (part.empty() || part.size() > 3 || error != std::errc{} || at != end || value > 255) {
-            return false;
-        }
-        ++parts;
-        start = dot + 1;
-    }
-    return parts == 4;
-}
-
-bool isIpv6(std::string_view text) {
-    const auto colons = std::count(text.begin(), text.end(), ':');
-    return colons >= 2 && colons <= 7 && text.size() <= 45 &&
-           text.find_first_not_of("0123456789abcdefABCDEF:.") == std::string_view::npos;
-}
-
-}  // namespace
-
-bool isIpLiteral(std::string_view text) {
-    return isIpv4(text) || isIpv6(text);
-}
 
 std::optional<MonitorEndpoint> parseMonitorEndpoint(std::string_view text) {
     std::string_view address;
@@ -48,13 +15,13 @@ std::optional<MonitorEndpoint> parseMonitorEndpoint(std::string_view text) {
         }
         address = text.substr(1, close - 1);
         port = text.substr(close + 2);
-        if (!isIpv6(address)) {
+        if (!isIpv6Literal(address)) {
             return std::nullopt;
         }
     } else if (const auto colon = text.rfind(':'); colon != std::string_view::npos) {
         address = text.substr(0, colon);
         port = text.substr(colon + 1);
-        if (!address.empty() && !isIpv4(address)) {
+        if (!address.empty() && !isIpv4Literal(address)) {
             return std::nullopt;  // an IPv6 address needs its brackets
         }
     }
@@ -100,7 +67,7 @@ bool hostAllowed(std::string_view hostHeader, std::string_view localAddress) {
         }
         host = host.substr(0, colon);
     }
-    return toLowerAscii(host) == "localhost" || (isIpv4(host) && host == localAddress);
+    return toLowerAscii(host) == "localhost" || (isIpv4Literal(host) && host == localAddress);
 }
 
 }  // namespace mvs

@@ -33,9 +33,6 @@ std::optional<MonitorEndpoint> monitorEndpointOf(const Settings& settings);
 /// "ADDRESS:PORT" as a URL writes it ("[::1]:9935" for IPv6).
 std::string endpointText(std::string_view address, int port);
 
-/// Dotted IPv4 ("192.0.2.7") or IPv6 ("::1", "fe80::1"), without brackets.
-bool isIpLiteral(std::string_view text);
-
 /// Whether a request's Host header may be answered: it must name "localhost" or `localAddress`,
 /// the IP address the request reached (as Qt writes it: "192.0.2.7", "::1"). Any other name is
 /// what a page elsewhere would send after rebinding its own name to this address, so it is

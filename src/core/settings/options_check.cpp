@@ -1,5 +1,6 @@
 #include "core/settings/options_check.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "core/settings/profile.h"
@@ -147,16 +148,32 @@ std::optional<OptionsRejection> checkOptions(const OptionsFields& fields) {
 }
 
 std::optional<OptionsRejection> checkEmailServerDiffers(const OptionsFields& fields) {
-    // Exact comparison, blanks and case included: one differing character is a different server.
-    const auto same = [&fields](std::string_view key) {
-        return fields.text("Server", key) == fields.text("Server2", key);
-    };
-    if (fields.checked("Server", "SeparateEmail") && same("IP Address") && same("TCP Port") &&
-        same("Password")) {
-        return OptionsRejection{OptionsProblem::SameEmailServer, &rowNamed("Server2", "IP Address"),
-                                "Email Zantor must be different from primary Zantor"};
+    if (!fields.checked("Server", "SeparateEmail")) {
+        return std::nullopt;
     }
-    return std::nullopt;
+    constexpr int kPrimary = 0;
+    constexpr int kEmail = 1;
+    // The rows say which fields tell a server (the schema pairs them by key). Exact comparison,
+    // blanks and case included: one differing character is a different server.
+    const SettingRow* firstEmailField = nullptr;
+    for (const SettingRow* row : optionsRowsInTabOrder()) {
+        if (row->identifiesServer != kEmail) {
+            continue;
+        }
+        const auto rows = settingRows();
+        const auto primary = std::ranges::find_if(rows, [row](const SettingRow& other) {
+            return other.identifiesServer == kPrimary && other.key == row->key;
+        });
+        if (primary == rows.end() || fields.text(*row) != fields.text(*primary)) {
+            return std::nullopt;
+        }
+        firstEmailField = firstEmailField != nullptr ? firstEmailField : row;
+    }
+    if (firstEmailField == nullptr) {
+        return std::nullopt;
+    }
+    return OptionsRejection{OptionsProblem::SameEmailServer, firstEmailField,
+                            "Email Zantor must be different from primary Zantor"};
 }
 
 void applyOptions(const OptionsFields& fields, Settings& settings) {

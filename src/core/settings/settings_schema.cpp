@@ -7,9 +7,9 @@
 #include <limits>
 #include <vector>
 
-#include "core/monitor/monitor_endpoint.h"
 #include "core/settings/profile.h"
 #include "core/settings/settings_store.h"
+#include "core/text/ip_literal.h"
 
 namespace mvs {
 namespace {
@@ -175,6 +175,7 @@ constexpr auto kRows = std::to_array<SettingRow>({
      .maxLength = 5,
      .resetByDefaults = true,
      .saveOrder = 6,
+     .identifiesServer = kPrimary,
      .get = getNumberAt<&Settings::serverPort, kPrimary>,
      .set = setNumberAt<&Settings::serverPort, kPrimary>},
     {.section = "Server",
@@ -192,6 +193,7 @@ constexpr auto kRows = std::to_array<SettingRow>({
                  .labelPlace = labelBeside(120, 360, 1035)},
      .maxLength = 255,
      .saveOrder = 5,
+     .identifiesServer = kPrimary,
      .get = getTextAt<&Settings::serverIP, kPrimary>,
      .set = setTextAt<&Settings::serverIP, kPrimary>},
     {.section = "Server",
@@ -209,6 +211,7 @@ constexpr auto kRows = std::to_array<SettingRow>({
                  .labelPlace = labelBeside(120, 1080, 1035)},
      .maxLength = 10,
      .saveOrder = 7,
+     .identifiesServer = kPrimary,
      .get = getTextAt<&Settings::serverPassword, kPrimary>,
      .set = setTextAt<&Settings::serverPassword, kPrimary>},
     {.section = "Server",
@@ -241,6 +244,7 @@ constexpr auto kRows = std::to_array<SettingRow>({
                  .labelPlace = labelBeside(120, 1080, 1035)},
      .maxLength = 5,
      .saveOrder = 9,
+     .identifiesServer = kEmail,
      .get = getNumberAt<&Settings::serverPort, kEmail>,
      .set = setNumberAt<&Settings::serverPort, kEmail>},
     {.section = "Server2",
@@ -256,6 +260,7 @@ constexpr auto kRows = std::to_array<SettingRow>({
                  .labelPlace = labelBeside(120, 720, 1035)},
      .maxLength = 255,
      .saveOrder = 8,
+     .identifiesServer = kEmail,
      .get = getTextAt<&Settings::serverIP, kEmail>,
      .set = setTextAt<&Settings::serverIP, kEmail>},
     {.section = "Server2",
@@ -271,6 +276,7 @@ constexpr auto kRows = std::to_array<SettingRow>({
                  .labelPlace = labelBeside(120, 1440, 1035)},
      .maxLength = 10,
      .saveOrder = 10,
+     .identifiesServer = kEmail,
      .get = getTextAt<&Settings::serverPassword, kEmail>,
      .set = setTextAt<&Settings::serverPassword, kEmail>},
     {.section = "Status",
@@ -341,15 +347,128 @@ constexpr auto kRows = std::to_array<SettingRow>({
      .set = setNumber<&Settings::traceFiles>},
 });
 
-/// The rows by their place in the save, checked once: every place from 1 taken exactly once.
-std::array<const SettingRow*, kRows.size()> rowsInSaveOrder() {
+// The rows are checked as the program is built, so a bad row never reaches a test or a user.
+// Function pointers are not compared here: GCC's sanitizers make that no constant expression.
+
+constexpr char asciiLower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+/// Names as the settings file compares them: ASCII case ignored.
+constexpr bool sameFileName(std::string_view a, std::string_view b) {
+    return std::ranges::equal(a, b, {}, asciiLower, asciiLower);
+}
+
+constexpr bool hasField(const SettingRow& row) {
+    return row.options.control != OptionsControl::None;
+}
+
+/// No two rows name the same key of the same section.
+constexpr bool rowNamesAreDistinct() {
+    for (std::size_t a = 0; a < kRows.size(); ++a) {
+        for (std::size_t b = a + 1; b < kRows.size(); ++b) {
+            if (sameFileName(kRows[a].section, kRows[b].section) &&
+                sameFileName(kRows[a].key, kRows[b].key)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+/// The rows that `counted` takes hold the places 1, 2, ... up to their number, each once.
+template <class Counted, class Place>
+constexpr bool placesTakenOnceFrom1(Counted counted, Place place) {
+    const auto count = std::ranges::count_if(kRows, counted);
+    for (int at = 1; at <= count; ++at) {
+        const auto holders = std::ranges::count_if(
+            kRows, [&](const SettingRow& row) { return counted(row) && place(row) == at; });
+        if (holders != 1) {
+            return false;
+        }
+    }
+    return true;
+}
+
+/// Each field of the Options dialog has a control name of its own.
+constexpr bool fieldNamesAreDistinct() {
+    for (std::size_t a = 0; a < kRows.size(); ++a) {
+        for (std::size_t b = a + 1; b < kRows.size(); ++b) {
+            if (hasField(kRows[a]) && hasField(kRows[b]) &&
+                kRows[a].options.name == kRows[b].options.name) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+/// A field is drawn as its kind asks (a flag by a check box and nothing else, a password by a
+/// password field), takes a typing limit unless it is a check box, and has its place in the
+/// Tab order; a setting without a field has none.
+constexpr bool fieldsAreWhole() {
+    return std::ranges::all_of(kRows, [](const SettingRow& row) {
+        if (!hasField(row)) {
+            return row.options.tabIndex == 0;
+        }
+        const bool checkBox = row.options.control == OptionsControl::CheckBox;
+        return (row.kind == SettingKind::Flag) == checkBox &&
+               (row.kind == SettingKind::Password) ==
+                   (row.options.control == OptionsControl::Password) &&
+               (checkBox || row.maxLength > 0) && !row.options.label.empty();
+    });
+}
+
+/// A field whose value has a rule is checked in a place of its own, so that a dialog's refusal
+/// always names the same field first.
+constexpr bool ruledFieldsHaveACheckPlace() {
+    return std::ranges::all_of(kRows, [](const SettingRow& row) {
+        const bool ruled = row.required || row.range || row.textRule;
+        return !(ruled && hasField(row)) || row.checkOrder > 0;
+    });
+}
+
+/// Each server is told by the same keys, each a field of the dialog: the e-mail server can be
+/// compared with the primary one key by key.
+constexpr bool serversHaveTheSameKeys() {
+    return std::ranges::all_of(kRows, [](const SettingRow& row) {
+        if (row.identifiesServer < 0) {
+            return true;
+        }
+        const auto counterparts = std::ranges::count_if(kRows, [&row](const SettingRow& other) {
+            return other.identifiesServer >= 0 && other.identifiesServer != row.identifiesServer &&
+                   other.key == row.key;
+        });
+        return row.identifiesServer < kConnectionCount && hasField(row) &&
+               counterparts == kConnectionCount - 1;
+    });
+}
+
+static_assert(rowNamesAreDistinct(), "two settings rows name the same Section/Key");
+static_assert(serversHaveTheSameKeys(), "the servers' addresses, ports or passwords do not pair");
+static_assert(placesTakenOnceFrom1([](const SettingRow&) { return true; },
+                                   [](const SettingRow& row) { return row.saveOrder; }),
+              "the save places are not 1 to the number of rows, each taken once");
+static_assert(placesTakenOnceFrom1(hasField,
+                                   [](const SettingRow& row) { return row.options.tabIndex; }),
+              "the Options fields' Tab places are not 1 to the number of fields, each taken once");
+static_assert(placesTakenOnceFrom1([](const SettingRow& row) { return row.checkOrder > 0; },
+                                   [](const SettingRow& row) { return row.checkOrder; }),
+              "the check places are not 1 to the number of checked rows, each taken once");
+static_assert(ruledFieldsHaveACheckPlace(), "an Options field with a rule has no check place");
+static_assert(fieldNamesAreDistinct(), "two Options fields share a control name");
+static_assert(fieldsAreWhole(),
+              "an Options field is drawn by the wrong control, has no typing limit or label, or "
+              "a setting without a field has a Tab place");
+
+/// The rows by their place in the save; the places were checked above.
+constexpr std::array<const SettingRow*, kRows.size()> kRowsInSaveOrder = [] {
     std::array<const SettingRow*, kRows.size()> order{};
     for (const SettingRow& row : kRows) {
-        const auto place = static_cast<std::size_t>(row.saveOrder - 1);
-        order.at(place) = &row;
+        order.at(static_cast<std::size_t>(row.saveOrder - 1)) = &row;
     }
     return order;
-}
+}();
 
 /// The rows sorted by a key of theirs, ties in the table's order.
 template <class Key>
@@ -370,8 +489,7 @@ std::span<const SettingRow> settingRows() {
 }
 
 std::span<const SettingRow* const> settingRowsInSaveOrder() {
-    static const std::array<const SettingRow*, kRows.size()> order = rowsInSaveOrder();
-    return order;
+    return kRowsInSaveOrder;
 }
 
 const SettingRow* findSettingRow(std::string_view section, std::string_view key) {

@@ -4,8 +4,8 @@
 // (its control, label, place and typing limit) and its place in the save. The load, the save,
 // --show-settings, --set, the Options checks and the whole Options dialog (its fields, their
 // loading and reading, the focus on a refused value, the Defaults button) read this table, so
-// adding a setting is adding a row. The status message table (Messages/Status<n>, Emgc<n>) and
-// the window's placement have rules of their own.
+// adding a setting is adding a row, which the build checks (settings_schema.cpp). The status
+// message table (Messages/Status<n>, Emgc<n>) and the window's placement have rules of their own.
 
 #include <cstddef>
 #include <cstdint>
@@ -70,6 +70,9 @@ struct SettingRow {
     bool sixteenBits = false;
     /// Its place among the keys a save writes, from 1.
     int saveOrder = 0;
+    /// The server connection whose address, port or password this is (0 the primary, 1 the
+    /// e-mail server), or -1: a separate e-mail server may not be the primary one over again.
+    int identifiesServer = -1;
 
     /// The value as the file holds it (passwords in clear).
     std::string (*get)(const Settings& settings) = nullptr;

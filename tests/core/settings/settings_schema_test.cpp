@@ -94,8 +94,9 @@ TEST(SettingsSchemaTest, TheSaveWritesEveryRowOnceInItsPlace) {
         log);
     ASSERT_GE(entries.size(), settingRowsInSaveOrder().size());
     for (std::size_t i = 0; i < settingRowsInSaveOrder().size(); ++i) {
-        const SettingRow& row = *settingRowsInSaveOrder()[i];
-        EXPECT_EQ(entries[i].section + "/" + entries[i].key, row.name());
+        const SettingRow* row = settingRowsInSaveOrder()[i];
+        ASSERT_NE(row, nullptr) << "save place " << i + 1 << " is empty";
+        EXPECT_EQ(entries[i].section + "/" + entries[i].key, row->name());
     }
 }
 
