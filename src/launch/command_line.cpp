@@ -26,104 +26,146 @@ Option splitOption(const std::string& arg) {
     return {arg, std::nullopt};
 }
 
+/// The command line as read so far.
+struct ParseState {
+    CommandLine line;
+    bool commandGiven = false;
+
+    /// Records `command`; false when another command was given before.
+    bool setCommand(AppCommand command) {
+        if (commandGiven && line.command != command) {
+            return false;
+        }
+        commandGiven = true;
+        line.command = command;
+        return true;
+    }
+};
+
+/// What an option does to the command line, or why it refuses. An option that takes a value
+/// is given it, or nullopt when the arguments end before it; one that takes none gets nullopt.
+using OptionAction = std::optional<std::string> (*)(ParseState& state, std::string_view name,
+                                                    const std::optional<std::string>& value);
+
+struct OptionRow {
+    std::string_view name;
+    bool takesValue = false;
+    OptionAction apply = nullptr;
+};
+
+using Refusal = std::optional<std::string>;
+
+template <std::optional<std::filesystem::path> CommandLine::*File>
+Refusal fileOption(ParseState& state, std::string_view name,
+                   const std::optional<std::string>& value) {
+    if (!value || value->empty()) {
+        return "option " + std::string(name) + " needs a file name";
+    }
+    state.line.*File = *value;
+    return std::nullopt;
+}
+
+template <AppCommand Command>
+Refusal commandOption(ParseState& state, std::string_view /*name*/,
+                      const std::optional<std::string>& /*value*/) {
+    return state.setCommand(Command) ? Refusal{} : Refusal{kOneCommand};
+}
+
+template <bool CommandLine::*Switch>
+Refusal switchOption(ParseState& state, std::string_view /*name*/,
+                     const std::optional<std::string>& /*value*/) {
+    state.line.*Switch = true;
+    return std::nullopt;
+}
+
+Refusal setPasswordOption(ParseState& state, std::string_view /*name*/,
+                          const std::optional<std::string>& value) {
+    if (!value || (*value != "primary" && *value != "email")) {
+        return "option --set-password needs primary or email";
+    }
+    const std::size_t connection = *value == "primary" ? 0 : 1;
+    const bool otherTarget = state.commandGiven &&
+                             state.line.command == AppCommand::SetPassword &&
+                             state.line.passwordConnection != connection;
+    if (otherTarget || !state.setCommand(AppCommand::SetPassword)) {
+        return kOneCommand;
+    }
+    state.line.passwordConnection = connection;
+    return std::nullopt;
+}
+
+Refusal setOption(ParseState& state, std::string_view /*name*/,
+                  const std::optional<std::string>& value) {
+    // Repeatable: every value is checked before any is written.
+    auto assignment = value ? parseSettingAssignment(*value) : std::nullopt;
+    if (!assignment) {
+        return "option --set needs SECTION/KEY=VALUE, such as --set 'COM/Port=2'";
+    }
+    if (!state.setCommand(AppCommand::SetValues)) {
+        return kOneCommand;
+    }
+    state.line.assignments.push_back(std::move(*assignment));
+    return std::nullopt;
+}
+
+Refusal monitorOption(ParseState& state, std::string_view /*name*/,
+                      const std::optional<std::string>& value) {
+    auto endpoint = value ? parseMonitorEndpoint(*value) : std::nullopt;
+    if (!endpoint) {
+        return "option --monitor needs ADDRESS:PORT with an IP address, such as --monitor "
+               "127.0.0.1:" +
+               std::to_string(kDefaultMonitorPort);
+    }
+    state.line.monitor = std::move(endpoint);
+    return std::nullopt;
+}
+
+/// Every option, and what it does; usageText() describes them.
+constexpr auto kOptions = std::to_array<OptionRow>({
+    {"--settings", true, fileOption<&CommandLine::settingsFile>},
+    {"--password-key-file", true, fileOption<&CommandLine::passwordKeyFile>},
+    {"--trace", true, fileOption<&CommandLine::traceFile>},
+    {"--monitor", true, monitorOption},
+    {"--headless", false, switchOption<&CommandLine::headless>},
+    {"--log-stdout", false, switchOption<&CommandLine::logStdout>},
+    {"--set-password", true, setPasswordOption},
+    {"--set", true, setOption},
+    {"--show-settings", false, commandOption<AppCommand::ShowSettings>},
+    {"--demo", false, commandOption<AppCommand::Demo>},
+    {"--version", false, commandOption<AppCommand::Version>},
+    {"--help", false, commandOption<AppCommand::Help>},
+});
+
 }  // namespace
 
 CommandLineResult parseCommandLine(const std::vector<std::string>& args) {
-    CommandLine line;
-    bool commandGiven = false;
+    ParseState state;
     const auto fail = [](std::string error) {
         return CommandLineResult{std::nullopt, std::move(error)};
     };
 
     for (std::size_t i = 0; i < args.size(); ++i) {
         const Option option = splitOption(args[i]);
-        const auto takeValue = [&]() -> std::optional<std::string> {
-            if (option.inlineValue) {
-                return option.inlineValue;
+        const auto* row = std::ranges::find(kOptions, option.name, &OptionRow::name);
+        if (row == kOptions.end()) {
+            return fail(option.name.starts_with("-")
+                            ? "unknown option " + std::string(option.name)
+                            : "unexpected argument " + args[i]);
+        }
+        std::optional<std::string> value;
+        if (row->takesValue) {
+            value = option.inlineValue;
+            if (!value && i + 1 < args.size()) {
+                value = args[++i];
             }
-            if (i + 1 < args.size()) {
-                return args[++i];
-            }
-            return std::nullopt;
-        };
-        const auto setCommand = [&](AppCommand command) {
-            if (commandGiven && line.command != command) {
-                return false;
-            }
-            commandGiven = true;
-            line.command = command;
-            return true;
-        };
-        const auto takesNoValue = [&] { return !option.inlineValue.has_value(); };
-
-        if (option.name == "--trace") {
-            const auto value = takeValue();
-            if (!value || value->empty()) {
-                return fail("option --trace needs a file name");
-            }
-            line.traceFile = *value;
-        } else if (option.name == "--settings" || option.name == "--password-key-file") {
-            const auto value = takeValue();
-            if (!value || value->empty()) {
-                return fail("option " + std::string(option.name) + " needs a file name");
-            }
-            (option.name == "--settings" ? line.settingsFile : line.passwordKeyFile) = *value;
-        } else if (option.name == "--set-password") {
-            const auto value = takeValue();
-            if (!value || (*value != "primary" && *value != "email")) {
-                return fail("option --set-password needs primary or email");
-            }
-            const std::size_t connection = *value == "primary" ? 0 : 1;
-            const bool otherTarget = commandGiven && line.command == AppCommand::SetPassword &&
-                                     line.passwordConnection != connection;
-            if (otherTarget || !setCommand(AppCommand::SetPassword)) {
-                return fail(kOneCommand);
-            }
-            line.passwordConnection = connection;
-        } else if (option.name == "--show-settings" || option.name == "--version" ||
-                   option.name == "--help" || option.name == "--demo") {
-            if (!takesNoValue()) {
-                return fail("option " + std::string(option.name) + " takes no value");
-            }
-            const AppCommand command = option.name == "--show-settings" ? AppCommand::ShowSettings
-                                       : option.name == "--version"     ? AppCommand::Version
-                                       : option.name == "--demo"        ? AppCommand::Demo
-                                                                        : AppCommand::Help;
-            if (!setCommand(command)) {
-                return fail(kOneCommand);
-            }
-        } else if (option.name == "--set") {
-            // Repeatable: every value is checked before any is written.
-            const auto value = takeValue();
-            auto assignment = value ? parseSettingAssignment(*value) : std::nullopt;
-            if (!assignment) {
-                return fail("option --set needs SECTION/KEY=VALUE, such as --set 'COM/Port=2'");
-            }
-            if (!setCommand(AppCommand::SetValues)) {
-                return fail(kOneCommand);
-            }
-            line.assignments.push_back(std::move(*assignment));
-        } else if (option.name == "--monitor") {
-            const auto value = takeValue();
-            auto endpoint = value ? parseMonitorEndpoint(*value) : std::nullopt;
-            if (!endpoint) {
-                return fail(
-                    "option --monitor needs ADDRESS:PORT with an IP address, such as "
-                    "--monitor 127.0.0.1:" +
-                    std::to_string(kDefaultMonitorPort));
-            }
-            line.monitor = std::move(endpoint);
-        } else if (option.name == "--headless" || option.name == "--log-stdout") {
-            if (!takesNoValue()) {
-                return fail("option " + std::string(option.name) + " takes no value");
-            }
-            (option.name == "--headless" ? line.headless : line.logStdout) = true;
-        } else if (option.name.starts_with("-")) {
-            return fail("unknown option " + std::string(option.name));
-        } else {
-            return fail("unexpected argument " + args[i]);
+        } else if (option.inlineValue) {
+            return fail("option " + std::string(row->name) + " takes no value");
+        }
+        if (Refusal refusal = row->apply(state, row->name, value)) {
+            return fail(std::move(*refusal));
         }
     }
+    const CommandLine& line = state.line;
     if (line.command == AppCommand::Demo && (line.settingsFile || line.passwordKeyFile)) {
         return fail(std::string("--demo writes settings of its own; ") +
                     (line.settingsFile ? "--settings" : "--password-key-file") +
