@@ -72,26 +72,27 @@ std::vector<CommandAssembler::Piece> CommandAssembler::feed(std::string_view byt
         }
     };
     for (const char c : bytes) {
-        if (c == kStx) {
-            if (inFrame_) {
-                noise += frame_;  // a frame cut short by the next one
-            }
-            flushNoise();
-            frame_.assign(1, c);
-            inFrame_ = true;
-        } else if (!inFrame_) {
-            noise += c;
-        } else {
-            frame_ += c;
-            if (c == kEtx) {
-                pieces.push_back(Piece{Piece::Kind::Command, std::move(frame_)});
-                frame_.clear();
-                inFrame_ = false;
-            } else if (frame_.size() >= kMaxFrameBytes) {
-                noise += frame_;
-                frame_.clear();
-                inFrame_ = false;
-            }
+        const bool wasInFrame = framer_.inFrame();
+        // What the framer is about to drop, so that it is told as noise: a frame cut short by
+        // the next STX, or one at its longest length that does not end here.
+        if (wasInFrame && (c == kStx || (c != kEtx && framer_.frame().size() >= kMaxFrameBytes))) {
+            noise += kStx;
+            noise += framer_.frame();
+        }
+        switch (framer_.step(c)) {
+            case RadioFramer::Step::Frame:
+                pieces.push_back(Piece{Piece::Kind::Command, radioFrame(framer_.frame())});
+                break;
+            case RadioFramer::Step::Overflow:
+                noise += c;
+                break;
+            case RadioFramer::Step::None:
+                if (c == kStx) {
+                    flushNoise();
+                } else if (!wasInFrame) {
+                    noise += c;
+                }
+                break;
         }
     }
     flushNoise();

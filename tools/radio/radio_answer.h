@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/ports.h"
+#include "core/radio/radio_framer.h"
 
 namespace mvs::tools {
 
@@ -32,8 +33,8 @@ std::vector<Answer> parseAnswers(std::string_view list);
 /// alone.
 std::optional<Bytes> responseTo(std::string_view commandText, Answer answer, int protocol);
 
-/// Frame assembly as the radio does it: STX opens a frame (dropping a partial one), ETX closes
-/// it; bytes outside a frame are noise.
+/// Frame assembly as the radio does it, with the gateway's own framer: STX opens a frame
+/// (dropping a partial one), ETX closes it; what the framer passes over is told as noise.
 class CommandAssembler {
 public:
     struct Piece {
@@ -45,7 +46,8 @@ public:
         Bytes bytes;
     };
 
-    /// A frame longer than this is given up as noise, so memory stays bounded.
+    /// A frame whose text is longer than this is given up as noise, so memory stays bounded.
+    /// Longer than the gateway's own limit: a server's command may be up to a packet long.
     static constexpr std::size_t kMaxFrameBytes = 65536;
 
     /// The commands and noise that `bytes` complete, in order. Noise is reported at the end of
@@ -53,8 +55,7 @@ public:
     std::vector<Piece> feed(std::string_view bytes);
 
 private:
-    Bytes frame_;
-    bool inFrame_ = false;
+    RadioFramer framer_{kMaxFrameBytes};
 };
 
 }  // namespace mvs::tools

@@ -24,7 +24,7 @@ RadioFramer::Step RadioFramer::step(char byte) {
         inFrame_ = false;
         return Step::Frame;
     }
-    if (frame_.size() == kMaxFrameLength) {
+    if (frame_.size() >= maxFrameLength_) {
         frame_.clear();
         inFrame_ = false;
         return Step::Overflow;

@@ -27,8 +27,12 @@ public:
     enum class Step : std::uint8_t {
         None,      ///< the byte was taken; no frame ended
         Frame,     ///< an ETX ended a frame; frame() holds its text until the next STX
-        Overflow,  ///< the frame outgrew kMaxFrameLength and is dropped
+        Overflow,  ///< the frame outgrew its longest length and is dropped
     };
+
+    /// Frames whose text outgrows `maxFrameLength` are dropped.
+    explicit RadioFramer(std::size_t maxFrameLength = kMaxFrameLength)
+        : maxFrameLength_(maxFrameLength) {}
 
     /// One byte of the stream.
     Step step(char byte);
@@ -60,6 +64,7 @@ public:
     [[nodiscard]] bool inFrame() const { return inFrame_; }
 
 private:
+    std::size_t maxFrameLength_;
     Bytes frame_;
     bool inFrame_ = false;
 };
