@@ -84,8 +84,7 @@ Refusal setPasswordOption(ParseState& state, std::string_view /*name*/,
         return "option --set-password needs primary or email";
     }
     const std::size_t connection = *value == "primary" ? 0 : 1;
-    const bool otherTarget = state.commandGiven &&
-                             state.line.command == AppCommand::SetPassword &&
+    const bool otherTarget = state.commandGiven && state.line.command == AppCommand::SetPassword &&
                              state.line.passwordConnection != connection;
     if (otherTarget || !state.setCommand(AppCommand::SetPassword)) {
         return kOneCommand;
@@ -148,9 +147,8 @@ CommandLineResult parseCommandLine(const std::vector<std::string>& args) {
         const Option option = splitOption(args[i]);
         const auto* row = std::ranges::find(kOptions, option.name, &OptionRow::name);
         if (row == kOptions.end()) {
-            return fail(option.name.starts_with("-")
-                            ? "unknown option " + std::string(option.name)
-                            : "unexpected argument " + args[i]);
+            return fail(option.name.starts_with("-") ? "unknown option " + std::string(option.name)
+                                                     : "unexpected argument " + args[i]);
         }
         std::optional<std::string> value;
         if (row->takesValue) {

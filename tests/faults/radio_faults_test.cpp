@@ -62,8 +62,9 @@ TEST_F(RadioFaultTest, ACablePulledMidFrameLeavesTheWholeReportsAndTellsTheServe
     // own trace shows.
     ASSERT_TRUE(radio->waitForLine(lineIs("script done"), 10s)) << radio->allText();
     ASSERT_TRUE(test::waitUntil([&] {
-        return tracedRadioReads().ends_with("\x02"
-                                            "F1001000Cut off in the midd");
+        return tracedRadioReads().ends_with(
+            "\x02"
+            "F1001000Cut off in the midd");
     })) << "the gateway never read the cut frame";
     radio->signal(SIGUSR1);
     ASSERT_TRUE(radio->waitForLine(lineIs("unplugged"), 10s)) << radio->allText();

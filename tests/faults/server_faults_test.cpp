@@ -90,8 +90,8 @@ TEST_F(ServerFaultTest, AServerThatNeverReadsAgainIsLetGoAndCalledAgain) {
                     "repeat 0\n"
                     "  F1001000A report of a flood that never ends, sent back to back00\n"
                     "end\n");
-    startRadio({"--script", QString::fromStdString((dir / "flood.radio").string()),
-                "--wait-for-start"});
+    startRadio(
+        {"--script", QString::fromStdString((dir / "flood.radio").string()), "--wait-for-start"});
     startServer({});
     startGateway();
     server->write("stop-reading\n");

@@ -80,7 +80,7 @@ private:
     bool scriptDoneReported_ = false;
     bool scriptWaiting_ = false;  ///< the due action waits for the outbox to drain
     bool unplugRequested_ = false;
-    bool started_;          ///< the reports may go (at once without --wait-for-start)
+    bool started_;  ///< the reports may go (at once without --wait-for-start)
     bool stdinOpen_ = true;
     std::string stdinLine_;
 

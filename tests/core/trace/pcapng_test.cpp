@@ -29,14 +29,14 @@ TEST(Pcapng, AnEnhancedPacketBlockIsLaidOutAsWiresharkReadsIt) {
 
 TEST(Pcapng, ASectionHeaderBlockIsLaidOutAsWiresharkReadsIt) {
     EXPECT_EQ(toHex(pcapng::sectionHeaderBlock("mvsource")),
-              toHex(hexBytes("0A 0D 0D 0A 2C 00 00 00"     // type, total length 44
-                             "4D 3C 2B 1A"                 // byte-order magic, little-endian
-                             "01 00 00 00"                 // version 1.0
-                             "FF FF FF FF FF FF FF FF"     // section length: not given
-                             "04 00 08 00"                 // shb_userappl, 8 bytes
-                             "6D 76 73 6F 75 72 63 65"     // "mvsource"
-                             "00 00 00 00"                 // end of options
-                             "2C 00 00 00")));             // total length again
+              toHex(hexBytes("0A 0D 0D 0A 2C 00 00 00"  // type, total length 44
+                             "4D 3C 2B 1A"              // byte-order magic, little-endian
+                             "01 00 00 00"              // version 1.0
+                             "FF FF FF FF FF FF FF FF"  // section length: not given
+                             "04 00 08 00"              // shb_userappl, 8 bytes
+                             "6D 76 73 6F 75 72 63 65"  // "mvsource"
+                             "00 00 00 00"              // end of options
+                             "2C 00 00 00")));          // total length again
 }
 
 TEST(Pcapng, AnInterfaceDescriptionBlockIsLaidOutAsWiresharkReadsIt) {

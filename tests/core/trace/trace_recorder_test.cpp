@@ -96,9 +96,9 @@ TEST_F(TraceRecorderTest, AFileBeginsWithTheSectionAndTheFourInterfaces) {
     recorder.serialRead("x");
     const Bytes header = traceFileHeader();
     EXPECT_EQ(test::toHex(output.files[0].substr(0, header.size())), test::toHex(header));
-    EXPECT_EQ(output.files[0].size(),
-              header.size() +
-                  pcapng::enhancedPacketBlock(0, 0, pcapng::Direction::Inbound, "x").size());
+    EXPECT_EQ(
+        output.files[0].size(),
+        header.size() + pcapng::enhancedPacketBlock(0, 0, pcapng::Direction::Inbound, "x").size());
 }
 
 TEST_F(TraceRecorderTest, AServerReadGivesTheRawBytesAndEachFrameItCompletes) {
