@@ -13,7 +13,7 @@ src/core          core
 src/posix         core posix
 src/serial        core posix serial
 src/qt            core posix qt
-src/monitor_http  core monitor_http
+src/monitor_http  core qt monitor_http
 src/runtime       core posix serial qt monitor_http runtime
 src/ui            core qt serial ui
 src/launch        core posix launch
