@@ -34,7 +34,13 @@ QtAcceptedSocket::QtAcceptedSocket(std::unique_ptr<QTcpSocket> socket)
     });
     QObject::connect(raw, &QTcpSocket::disconnected, raw, [this] { ended(kSocketPeerClosing); });
     QObject::connect(raw, &QTcpSocket::errorOccurred, raw,
-                     [this](QAbstractSocket::SocketError) { ended(kSocketError); });
+                     [this](QAbstractSocket::SocketError error) {
+                         // receiveNow()'s wait of no time ends with a timeout "error": nothing
+                         // ended.
+                         if (error != QAbstractSocket::SocketTimeoutError) {
+                             ended(kSocketError);
+                         }
+                     });
 }
 
 QtAcceptedSocket::~QtAcceptedSocket() {
