@@ -68,11 +68,11 @@ private:
     std::optional<SteadyTime> deadline_;
     std::optional<SteadyTime> lingerEnd_;  ///< closes then, once a client being closed is quiet
     std::string buffer_;                   ///< read and not yet answered
-    std::size_t scannedTo_ = 0;  ///< where to look on for the blank line that ends a head
-    bool answered_ = false;      ///< a first answer went out: a keep-alive connection now
-    bool idle_ = false;          ///< between requests: the deadline counts the idle time
-    bool closing_ = false;       ///< the last answer is on its way, nothing more is read
-    bool lingering_ = false;     ///< and bytes after it are dropped until the client is quiet
+    std::size_t scannedTo_ = 0;            ///< where to look on for the blank line that ends a head
+    bool answered_ = false;                ///< a first answer went out: a keep-alive connection now
+    bool idle_ = false;                    ///< between requests: the deadline counts the idle time
+    bool closing_ = false;                 ///< the last answer is on its way, nothing more is read
+    bool lingering_ = false;  ///< and bytes after it are dropped until the client is quiet
     bool done_ = false;
 };
 
