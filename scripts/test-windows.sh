@@ -8,9 +8,11 @@
 #   3. the test programs (the core's, the Windows layer's and the window's), through ctest, on
 #      an Xvfb display of the stage's own; the tests they skipped named, with their count
 #   4. scripts/windows-e2e.sh: the program between the Linux radio and server simulators
-#   5. scripts/windows-service-e2e.sh: the same as a service of Wine's service manager
-#   6. scripts/windows-installer-test.sh: the installer and uninstaller, silent
-#   7. scripts/windows-window-test.sh: the window under Wine on Xvfb between the simulators
+#   5. scripts/windows-monitor-e2e.sh: its monitoring seen by promtool, Prometheus, chromium
+#      and the monitoring guard's hostile clients
+#   6. scripts/windows-service-e2e.sh: the same as a service of Wine's service manager
+#   7. scripts/windows-installer-test.sh: the installer and uninstaller, silent
+#   8. scripts/windows-window-test.sh: the window under Wine on Xvfb between the simulators
 # Run alone (scripts/test.sh windows) it needs nothing of the other stages: it installs what is
 # missing and builds the Linux simulators itself, in the ordinary build when there is one.
 set -eu
@@ -31,6 +33,8 @@ if [ ! -f "$linux/CMakeCache.txt" ]; then
     cmake -S . -B "$linux" -G Ninja -DMVS_QT=OFF -DMVS_TESTS=OFF -DMVS_BENCH=OFF >/dev/null
 fi
 cmake --build "$linux" --target mvsource-radio-sim mvsource-server-sim
+# The monitoring guard's hostile clients are the ordinary build's monitor_tests.
+[ "$linux" != build ] || cmake --build "$linux" --target monitor_tests
 cmake --build "$dir" --target installer
 echo "built in $(($(date +%s) - started)) s"
 
@@ -108,6 +112,7 @@ kill "$socat_pid" 2>/dev/null || true
 socat_pid=""
 
 scripts/windows-e2e.sh "$dir" "$linux"
+scripts/windows-monitor-e2e.sh "$dir" "$linux"
 scripts/windows-service-e2e.sh "$dir" "$linux"
 scripts/windows-installer-test.sh "$dir"
 scripts/windows-window-test.sh "$dir" "$linux"

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <ctime>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -81,6 +82,8 @@ struct SocketEvents {
     /// The peer closed the connection in order.
     std::function<void()> onClose;
     std::function<void(int number, const std::string& description)> onError;
+    /// Every byte handed to send() has been taken by the system (pendingSendBytes() is 0).
+    std::function<void()> onSent;
 };
 
 /// One TCP client connection. Its events enter the engine as calls (connect, data arrival,
@@ -98,6 +101,39 @@ public:
     [[nodiscard]] virtual Bytes readAll() = 0;
     /// Bytes handed to send() that the peer has not taken yet.
     [[nodiscard]] virtual std::size_t pendingSendBytes() const = 0;
+};
+
+/// A TCP connection that a ListeningSocket took: connected from the start, its events set by
+/// whoever takes it. connectTo() is not for it.
+class AcceptedSocket : public Socket {
+public:
+    virtual void setEvents(SocketEvents events) = 0;
+    /// The client's IP address ("192.0.2.7", "::1"); an IPv4 client of an IPv6 socket as IPv4.
+    [[nodiscard]] virtual std::string peerAddress() const = 0;
+    /// The IP address the client reached, written the same way.
+    [[nodiscard]] virtual std::string localAddress() const = 0;
+    /// At most `bytes` are read from the system ahead of readAll(); the rest waits there.
+    virtual void setReadLimit(std::size_t bytes) = 0;
+    /// Reads what the system holds now, so that a client that has gone is seen to be gone:
+    /// state() then leaves kSocketConnected at once. Raises no event from inside the call.
+    virtual void receiveNow() = 0;
+};
+
+/// A listening TCP socket; each connection it takes goes to its accept handler, from the
+/// event loop.
+class ListeningSocket {
+public:
+    using AcceptHandler = std::function<void(std::unique_ptr<AcceptedSocket>)>;
+    ListeningSocket() = default;
+    ListeningSocket(const ListeningSocket&) = delete;
+    ListeningSocket& operator=(const ListeningSocket&) = delete;
+    ListeningSocket(ListeningSocket&&) = delete;
+    ListeningSocket& operator=(ListeningSocket&&) = delete;
+    virtual ~ListeningSocket() = default;
+    /// Listens on `address` (an IP literal) and `port` (0: any free one); returns the port, or
+    /// nullopt with `error` telling why not ("The bound address is already in use").
+    virtual std::optional<int> listen(const std::string& address, int port, std::string& error) = 0;
+    virtual void setAcceptHandler(AcceptHandler onAccept) = 0;
 };
 
 /// The one error type of the serial port; what() is the system's message text.

@@ -1,46 +1,46 @@
 #pragma once
-// The monitoring over HTTP: "/" the status page, "/status.json", "/metrics" for Prometheus and
-// "/healthz". It answers GET and HEAD only, and only requests whose Host names localhost or an
-// IP address; everything it serves is read from the engine and the monitor at the moment of
-// the request, on the gateway's own event loop.
+// The monitoring over HTTP on Qt's event loop: the core's MonitorHttpServer on a QTcpServer and
+// a QTimer, its time limits on the system's clock. "/" the status page, "/status.json",
+// "/metrics" for Prometheus and "/healthz" (core/monitor/monitor_answers.h).
 
-#include <QObject>
-#include <QTcpSocket>
-#include <memory>
 #include <optional>
 #include <string>
 
 #include "core/gateway.h"
+#include "core/monitor/client_limits.h"
 #include "core/monitor/gateway_monitor.h"
-#include "core/monitor/http_request.h"
-#include "core/monitor/http_response.h"
 #include "core/monitor/monitor_endpoint.h"
+#include "core/monitor/monitor_http_server.h"
 #include "core/ports.h"
-#include "monitor_http/client_limits.h"
-#include "monitor_http/guarded_tcp_server.h"
+#include "qt/qt_listening_socket.h"
+#include "qt/qt_timer.h"
+#include "qt/system_clock.h"
 
 namespace mvs {
 
-class MonitorServer final : public QObject {
-    Q_OBJECT
+class MonitorServer final {
 public:
-    /// All three must outlive the server.
+    /// All three must outlive the server; `clock` gives the times the answers show.
     MonitorServer(const Gateway& gateway, const GatewayMonitor& monitor, const Clock& clock,
                   ClientLimits limits = {});
+    MonitorServer(const MonitorServer&) = delete;
+    MonitorServer& operator=(const MonitorServer&) = delete;
+    MonitorServer(MonitorServer&&) = delete;
+    MonitorServer& operator=(MonitorServer&&) = delete;
+    ~MonitorServer();
 
     /// Starts listening; returns the port listened on (the one chosen for port 0), or nullopt
     /// with `error` telling why not.
-    std::optional<int> listen(const MonitorEndpoint& endpoint, std::string& error);
+    std::optional<int> listen(const MonitorEndpoint& endpoint, std::string& error) {
+        return server_.listen(endpoint, error);
+    }
+    [[nodiscard]] int clients() const { return server_.clients(); }
 
 private:
-    [[nodiscard]] HttpReply answer(const HttpRequest& request, const QTcpSocket& socket) const;
-
-    const Gateway& gateway_;
-    const GatewayMonitor& monitor_;
-    const Clock& clock_;
-    ClientLimits limits_;
-    std::string pagePolicy_;  ///< the page's Content-Security-Policy, with its script's hash
-    std::unique_ptr<GuardedTcpServer> server_;
+    SystemClock limitClock_;
+    QtListeningSocket listener_;
+    QtTimer timer_;
+    MonitorHttpServer server_;
 };
 
 }  // namespace mvs

@@ -52,7 +52,7 @@ int runGateway(const GatewayStart& start, ServiceSession* session) {
         hooks.ready = [session] { session->reportRunning(); };
     }
     HeadlessFrontEnd front(std::move(hooks), start.settingsPath);
-    GatewayStartup startup({start.settingsPath, start.key, std::nullopt, std::nullopt},
+    GatewayStartup startup({start.settingsPath, start.key, start.commandLine.monitor, std::nullopt},
                            platform.parts(), front);
     const auto stop = [&startup] { startup.stop(); };
     std::optional<ConsoleStop> consoleStop;

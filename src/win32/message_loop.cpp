@@ -13,8 +13,9 @@ namespace {
 constexpr wchar_t kClassName[] = L"mvsource.MessageLoop";
 /// Calls posted from this or another thread are waiting.
 constexpr UINT kPostedMessage = WM_APP + 1;
-/// The first message number handed to a socket.
+/// The message numbers handed to sockets: the rest of the application's range.
 constexpr UINT kFirstSocketMessage = WM_APP + 16;
+constexpr UINT kLastSocketMessage = 0xBFFF;
 
 /// Runs a handler; an exception must not unwind through the system's window procedure.
 template <class Call>
@@ -117,13 +118,24 @@ void MessageLoop::removeTimer(UINT_PTR id) {
 }
 
 UINT MessageLoop::addSocketMessage(std::function<void(SOCKET, int, int)> onEvent) {
-    const UINT message = nextSocketMessage_++;
+    UINT message = 0;
+    if (nextSocketMessage_ <= kLastSocketMessage) {
+        message = nextSocketMessage_++;
+    } else if (!freedSocketMessages_.empty()) {
+        // The one freed longest ago: a message of its last socket still queued is long gone.
+        message = freedSocketMessages_.front();
+        freedSocketMessages_.pop_front();
+    } else {
+        throw std::runtime_error("every socket message of the loop is in use");
+    }
     sockets_.emplace(message, std::move(onEvent));
     return message;
 }
 
 void MessageLoop::removeSocketMessage(UINT message) {
-    sockets_.erase(message);
+    if (sockets_.erase(message) != 0) {
+        freedSocketMessages_.push_back(message);
+    }
 }
 
 LRESULT CALLBACK MessageLoop::windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

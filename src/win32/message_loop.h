@@ -44,7 +44,8 @@ public:
     void removeTimer(UINT_PTR id);
 
     /// A message number of this window for one socket's events (WSAAsyncSelect), which go to
-    /// `onEvent` with the socket, the event (FD_READ, ...) and its error code.
+    /// `onEvent` with the socket, the event (FD_READ, ...) and its error code. Numbers given
+    /// back are handed out again once every other number has been used.
     UINT addSocketMessage(std::function<void(SOCKET socket, int event, int error)> onEvent);
     void removeSocketMessage(UINT message);
 
@@ -59,6 +60,7 @@ private:
     UINT_PTR nextTimer_ = 1;
     std::map<UINT, std::function<void(SOCKET, int, int)>> sockets_;
     UINT nextSocketMessage_;
+    std::deque<UINT> freedSocketMessages_;
     std::mutex postedMutex_;
     std::deque<std::function<void()>> posted_;
 };

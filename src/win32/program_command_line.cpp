@@ -24,10 +24,6 @@ std::variant<int, GatewayStart> prepareWindowsStart(const std::vector<std::strin
                                   }};
     auto start = prepareStart(args, platform);
     if (const auto* gateway = std::get_if<GatewayStart>(&start)) {
-        if (gateway->commandLine.monitor) {
-            complain("the monitoring is not part of the Windows program yet");
-            return kExitUsage;
-        }
         if (gateway->commandLine.traceFile) {
             complain("the trace is not part of the Windows program yet");
             return kExitUsage;

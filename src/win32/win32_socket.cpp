@@ -2,6 +2,7 @@
 
 #include <ws2tcpip.h>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <utility>
@@ -31,6 +32,24 @@ std::optional<in_addr> addressOf(const std::string& host, int& error) {
     return reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr;
 }
 
+/// An address as the core compares it: dotted IPv4, or IPv6 as inet_ntop writes it; an IPv4
+/// client of an IPv6 socket as IPv4.
+std::string addressText(const sockaddr_storage& address) {
+    std::array<char, INET6_ADDRSTRLEN> text{};
+    if (address.ss_family == AF_INET) {
+        const auto& ipv4 = reinterpret_cast<const sockaddr_in&>(address);
+        ::inet_ntop(AF_INET, &ipv4.sin_addr, text.data(), text.size());
+    } else if (address.ss_family == AF_INET6) {
+        const auto& ipv6 = reinterpret_cast<const sockaddr_in6&>(address);
+        if (IN6_IS_ADDR_V4MAPPED(&ipv6.sin6_addr)) {
+            ::inet_ntop(AF_INET, &ipv6.sin6_addr.s6_addr[12], text.data(), text.size());
+        } else {
+            ::inet_ntop(AF_INET6, &ipv6.sin6_addr, text.data(), text.size());
+        }
+    }
+    return text.data();
+}
+
 }  // namespace
 
 Win32Socket::Win32Socket(MessageLoop& loop, SocketEvents events)
@@ -47,6 +66,55 @@ Win32Socket::~Win32Socket() {
 
 void Win32Socket::setEvents(SocketEvents events) {
     events_ = std::move(events);
+}
+
+void Win32Socket::adopt(SOCKET socket) {
+    resetQuietly();
+    socket_ = socket;
+    // Its own events on its own message, in place of the listening socket's.
+    if (::WSAAsyncSelect(socket_, loop_.window(), message_, kEvents) != 0) {
+        endWithError(::WSAGetLastError());
+        return;
+    }
+    state_ = kSocketConnected;
+    const BOOL noDelay = TRUE;
+    ::setsockopt(socket_, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&noDelay),
+                 sizeof noDelay);
+}
+
+std::string Win32Socket::peerAddress() const {
+    sockaddr_storage address{};
+    int length = sizeof address;
+    if (socket_ == INVALID_SOCKET ||
+        ::getpeername(socket_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        return {};
+    }
+    return addressText(address);
+}
+
+std::string Win32Socket::localAddress() const {
+    sockaddr_storage address{};
+    int length = sizeof address;
+    if (socket_ == INVALID_SOCKET ||
+        ::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        return {};
+    }
+    return addressText(address);
+}
+
+void Win32Socket::receiveNow() {
+    if (state_ != kSocketConnected) {
+        return;
+    }
+    receive();
+    if (state_ != kSocketConnected) {
+        return;
+    }
+    // A client that has closed leaves nothing to read and says so with a read of 0 bytes.
+    char probe = 0;
+    if (::recv(socket_, &probe, 1, MSG_PEEK) == 0) {
+        endWithClose();
+    }
 }
 
 std::optional<std::string> Win32Socket::connectTo(const std::string& host, int port) {
@@ -180,8 +248,10 @@ void Win32Socket::onEvent(SOCKET socket, int event, int error) {
 void Win32Socket::receive() {
     std::array<char, 16384> buffer{};
     bool got = false;
-    while (state_ == kSocketConnected) {
-        const int count = ::recv(socket_, buffer.data(), static_cast<int>(buffer.size()), 0);
+    while (state_ == kSocketConnected && inbox_.size() < readLimit_) {
+        const int count =
+            ::recv(socket_, buffer.data(),
+                   static_cast<int>(std::min(buffer.size(), readLimit_ - inbox_.size())), 0);
         if (count > 0) {
             inbox_.append(buffer.data(), static_cast<std::size_t>(count));
             got = true;
@@ -221,9 +291,16 @@ void Win32Socket::flush() {
         }
         break;  // FD_WRITE says when there is room again
     }
-    if (sentFrom_ == outbox_.size()) {
+    if (sentFrom_ == outbox_.size() && !outbox_.empty()) {
         outbox_.clear();
         sentFrom_ = 0;
+        if (events_.onSent) {
+            post([this] {
+                if (events_.onSent && outbox_.empty()) {
+                    events_.onSent();
+                }
+            });
+        }
     }
 }
 

@@ -10,8 +10,10 @@
 // - A close() asked for by the core raises no event, and events that were waiting then are
 //   dropped; no event is raised from inside a call the core makes.
 // Bytes handed to send() that the system does not take at once wait here and go out as it
-// takes them (FD_WRITE).
+// takes them (FD_WRITE); onSent tells when all are taken.
+// It is also the connection a Win32ListeningSocket takes (adopt()), for the monitoring.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -23,7 +25,7 @@
 
 namespace mvs {
 
-class Win32Socket final : public Socket {
+class Win32Socket final : public AcceptedSocket {
 public:
     /// `loop` must outlive the socket; Winsock must be started (WSAStartup).
     explicit Win32Socket(MessageLoop& loop, SocketEvents events = {});
@@ -33,7 +35,9 @@ public:
     Win32Socket& operator=(Win32Socket&&) = delete;
     ~Win32Socket() override;
 
-    void setEvents(SocketEvents events);
+    void setEvents(SocketEvents events) override;
+    /// Takes `socket`, a connection a listening socket accepted, as this one's connection.
+    void adopt(SOCKET socket);
 
     [[nodiscard]] int state() const override { return state_; }
     /// Starts the attempt. A host name that is not an IPv4 address is looked up first, which
@@ -46,6 +50,10 @@ public:
     [[nodiscard]] std::size_t pendingSendBytes() const override {
         return outbox_.size() - sentFrom_;
     }
+    [[nodiscard]] std::string peerAddress() const override;
+    [[nodiscard]] std::string localAddress() const override;
+    void setReadLimit(std::size_t bytes) override { readLimit_ = bytes; }
+    void receiveNow() override;
 
 private:
     void onEvent(SOCKET socket, int event, int error);
@@ -66,6 +74,7 @@ private:
     Bytes inbox_;
     Bytes outbox_;
     std::size_t sentFrom_ = 0;
+    std::size_t readLimit_ = SIZE_MAX;  ///< at most this much read ahead of readAll()
     std::uint64_t generation_ = 0;
     bool dataEventQueued_ = false;
     /// Shared with posted calls, which may outlive the socket in the loop's queue.

@@ -2,22 +2,62 @@
 
 #include <memory>
 
+#include "core/monitor/monitor_http_server.h"
 #include "core/startup/engine_parts.h"
 #include "core/startup/platform_engine.h"
 #include "win32/drained_serial_port.h"
+#include "win32/win32_listening_socket.h"
 #include "win32/win32_socket.h"
 #include "win32/win32_timer.h"
 
 namespace mvs {
+namespace {
+
+/// The monitoring over HTTP on the loop: a Winsock listening socket and a SetTimer timer.
+class Win32MonitoringServer final : public MonitoringServer {
+public:
+    Win32MonitoringServer(const Gateway& gateway, const GatewayMonitor& monitor, const Clock& clock,
+                          MessageLoop& loop)
+        : listener_(loop),
+          timer_(loop),
+          server_(gateway, monitor, clock, listener_, timer_, clock) {
+        timer_.setTickHandler([this] { server_.tick(); });
+    }
+    Win32MonitoringServer(const Win32MonitoringServer&) = delete;
+    Win32MonitoringServer& operator=(const Win32MonitoringServer&) = delete;
+    Win32MonitoringServer(Win32MonitoringServer&&) = delete;
+    Win32MonitoringServer& operator=(Win32MonitoringServer&&) = delete;
+    ~Win32MonitoringServer() override { timer_.setTickHandler({}); }
+
+    std::optional<int> listen(const MonitorEndpoint& endpoint, std::string& error) override {
+        return server_.listen(endpoint, error);
+    }
+
+private:
+    Win32ListeningSocket listener_;
+    Win32Timer timer_;
+    MonitorHttpServer server_;
+};
+
+}  // namespace
+
+EngineServices win32EngineServices(MessageLoop& loop) {
+    EngineServices services;
+    services.makeMonitoringServer = [&loop](const Gateway& gateway, const GatewayMonitor& monitor,
+                                            const Clock& clock) {
+        return std::make_unique<Win32MonitoringServer>(gateway, monitor, clock, loop);
+    };
+    return services;
+}
 
 EngineFactory win32EngineFactory(MessageLoop& loop) {
     return [&loop](const EngineRequest& request) -> std::unique_ptr<RunningEngine> {
-        // The Windows build has no monitoring server and no trace writer: the engine is built
-        // without them, and a Monitor or Trace setting is answered with a warning line.
+        // The Windows build has no trace writer yet: a Trace setting is answered with a warning
+        // line.
         return std::make_unique<PlatformEngine>(
             request,
             std::make_unique<EnginePartsOf<DrainedSerialPort, Win32Socket, Win32Timer>>(loop, loop),
-            EngineServices{});
+            win32EngineServices(loop));
     };
 }
 

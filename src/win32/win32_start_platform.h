@@ -1,8 +1,10 @@
 #pragma once
 // The platform parts the start-up runs on under Windows: the system clock, the Windows settings
 // files, Winsock, the one-thread message loop, and the engine on its SetTimer timers, Winsock
-// sockets and COM port. Both Windows programs (the window and the service) run on it.
+// sockets and COM port, with the monitoring over Winsock when asked for. Both Windows programs
+// (the window and the service) run on it.
 
+#include "core/startup/platform_engine.h"
 #include "core/startup/start_platform.h"
 #include "win32/message_loop.h"
 #include "win32/settings_place.h"
@@ -23,6 +25,10 @@ public:
 private:
     MessageLoop& loop_;
 };
+
+/// What Windows adds around the engine: the monitoring over Winsock on `loop`, which must
+/// outlive every server made.
+EngineServices win32EngineServices(MessageLoop& loop);
 
 /// Builds the engine on parts of `loop`, which must outlive every engine it builds.
 EngineFactory win32EngineFactory(MessageLoop& loop);

@@ -50,7 +50,7 @@ int runWindow(const GatewayStart& start) {
         console.emplace();
     }
     WindowFrontEnd window(start.key, comPortDevices, console ? &*console : nullptr);
-    GatewayStartup startup({start.settingsPath, start.key, std::nullopt, std::nullopt},
+    GatewayStartup startup({start.settingsPath, start.key, start.commandLine.monitor, std::nullopt},
                            platform.parts(), window);
     // Log-off and shut-down end the run without asking, whatever dialog is open.
     window.mainWindow().setSessionEndHandler([&startup] { startup.stop(); });

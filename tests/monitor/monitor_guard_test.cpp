@@ -45,6 +45,16 @@ class MonitorGuardTest : public test::ServedMonitor {
 protected:
     MonitorGuardTest() : ServedMonitor(kGuardLimits) {}
 
+    /// What /healthz answers here: 503 from the engine of fakes, which is never logged in; a
+    /// program served outside may be.
+    [[nodiscard]] int healthStatus() const {
+        if (!servedOutside) {
+            return 503;
+        }
+        const auto answer = httpGet(port, "/healthz");
+        return answer ? answer->status : 0;
+    }
+
     /// A scrape answered in time, on a connection of its own.
     [[nodiscard]] bool scraped() const {
         const auto answer = httpGet(port, "/metrics");
@@ -167,6 +177,9 @@ TEST_F(MonitorGuardTest, ASlotIsFreeTheMomentItsClientCloses) {
 }
 
 TEST_F(MonitorGuardTest, LongTextsAreCutAndNoAnswerPassesItsBound) {
+    if (servedOutside) {
+        GTEST_SKIP() << "fills this process's monitor";
+    }
     const std::string angles(4096, '<');
     for (std::size_t i = 0; i < kMonitorMaxUnits; ++i) {
         monitor.unitHeard(
@@ -191,10 +204,11 @@ TEST_F(MonitorGuardTest, PipelinedRequestsAreAllAnsweredInOrder) {
     ASSERT_NE(client, nullptr);
     QByteArray requests;
     std::vector<int> expected;
+    const int health = healthStatus();
     for (int i = 0; i < 200; ++i) {
         const bool known = i % 2 == 0;
         requests += known ? kKeepAliveGet : "GET /nothing HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
-        expected.push_back(known ? 503 : 404);
+        expected.push_back(known ? health : 404);
     }
     client->write(requests);
     const auto answers = readAnswers(*client, expected.size(), 10s);
@@ -206,6 +220,7 @@ TEST_F(MonitorGuardTest, PipelinedRequestsAreAllAnsweredInOrder) {
 }
 
 TEST_F(MonitorGuardTest, AnUpgradeRequestGetsOneAnswer) {
+    const int health = healthStatus();
     auto client = connectFrom(port);
     ASSERT_NE(client, nullptr);
     client->write(
@@ -214,7 +229,7 @@ TEST_F(MonitorGuardTest, AnUpgradeRequestGetsOneAnswer) {
         "GET /metrics HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
     const auto answers = readAnswers(*client, 3);
     ASSERT_EQ(answers.size(), 2U);
-    EXPECT_EQ(answers.at(0).status, 503);
+    EXPECT_EQ(answers.at(0).status, health);
     EXPECT_EQ(answers.at(1).status, 200);
     EXPECT_THAT(answers.at(1).body, HasSubstr("mvsource_build_info"));
 }
@@ -224,12 +239,13 @@ TEST_F(MonitorGuardTest, AClientDoneWithItsConnectionHasItClosed) {
         std::string request;
         int status;
     };
+    const int health = healthStatus();
     const std::vector<Case> table{
-        {"GET /healthz HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n", 503},
+        {"GET /healthz HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n", health},
         {"POST /metrics HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n", 405},
         {"GET /nothing HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n", 404},
         {"GET /healthz HTTP/1.1\r\nHost: example.com\r\nConnection: close\r\n\r\n", 403},
-        {"GET /healthz HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n", 503},
+        {"GET /healthz HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n", health},
         {"POST /metrics HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 5\r\n\r\nGET /", 405},
         {"GET /healthz HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Broken\r\n\r\n", 400},
     };

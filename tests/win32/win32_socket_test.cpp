@@ -95,7 +95,8 @@ protected:
                                       [this](int number, const std::string& /*text*/) {
                                           events.error = number;
                                           rig.loop.quit();
-                                      }});
+                                      },
+                                      {}});
     }
     virtual void onConnect() {
         ++events.connects;

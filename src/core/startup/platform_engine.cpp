@@ -16,7 +16,8 @@ SocketEvents eventsOf(Gateway& gateway, int index) {
                         [&gateway, index] { gateway.onClose(index); },
                         [&gateway, index](int number, const std::string& description) {
                             gateway.onError(index, number, description);
-                        }};
+                        },
+                        {}};
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
-#include "monitor_http/http_connection.h"
+#include "core/monitor/http_connection.h"
 
-#include <QHostAddress>
-#include <algorithm>
+#include <cstdint>
 #include <utility>
 
 namespace mvs {
@@ -27,67 +26,96 @@ constexpr std::chrono::milliseconds kLingerTime{250};
 
 }  // namespace
 
-HttpConnection::HttpConnection(ClientSlots::Id id, std::unique_ptr<QTcpSocket> socket,
-                               const ClientLimits& limits, const Answerer& answer,
-                               const Listener& tell)
-    : id_(id), socket_(std::move(socket)), limits_(limits), answer_(answer), tell_(tell) {
-    // Qt reads no more than one request's worth ahead; the rest waits in the kernel.
-    socket_->setReadBufferSize(limits_.maxRequestBytes);
-    deadline_.setSingleShot(true);
-    connect(&deadline_, &QTimer::timeout, this, [this] { drop(); });
-    linger_.setSingleShot(true);
-    connect(&linger_, &QTimer::timeout, this, [this] { socket_->disconnectFromHost(); });
-    connect(socket_.get(), &QTcpSocket::readyRead, this, [this] { pump(); });
-    connect(socket_.get(), &QTcpSocket::bytesWritten, this, [this] { pump(); });
-    connect(socket_.get(), &QTcpSocket::disconnected, this, [this] { finished(); });
+HttpConnection::HttpConnection(ClientSlots::Id id, std::unique_ptr<AcceptedSocket> socket,
+                               const ClientLimits& limits, const Clock& clock,
+                               const Answerer& answer, const Listener& tell)
+    : id_(id),
+      socket_(std::move(socket)),
+      limits_(limits),
+      clock_(clock),
+      answer_(answer),
+      tell_(tell) {
+    // No more than one request's worth is read ahead; the rest waits in the system.
+    socket_->setReadLimit(static_cast<std::size_t>(limits_.maxRequestBytes));
+    SocketEvents events;
+    events.onDataArrival = [this] { pump(); };
+    events.onSent = [this] { pump(); };
+    events.onClose = [this] { finished(); };
+    events.onError = [this](int /*number*/, const std::string& /*description*/) { finished(); };
+    socket_->setEvents(std::move(events));
     arm(limits_.headerTime);
 }
 
 HttpConnection::~HttpConnection() {
-    // Its end is not told: whoever destroys it knows.
-    socket_->disconnect(this);
-    socket_->abort();
+    socket_->setEvents({});
+    socket_->close();
 }
 
 void HttpConnection::drop() {
     closing_ = true;
-    socket_->abort();
+    socket_->close();
     finished();
 }
 
 void HttpConnection::poll() {
-    if (!done_ && socket_->state() == QAbstractSocket::ConnectedState) {
-        socket_->waitForReadyRead(0);
+    if (done_) {
+        return;
     }
+    socket_->receiveNow();
+    if (socket_->state() != kSocketConnected) {
+        finished();
+        return;
+    }
+    pump();
 }
 
-std::string HttpConnection::peer() const {
-    const QHostAddress address = socket_->peerAddress();
-    bool isIpv4 = false;
-    const quint32 ipv4 = address.toIPv4Address(&isIpv4);
-    return (isIpv4 ? QHostAddress(ipv4) : address).toString().toStdString();
+void HttpConnection::tick() {
+    if (done_) {
+        return;
+    }
+    const SteadyTime now = clock_.steadyNow();
+    if (deadline_ && now >= *deadline_) {
+        drop();
+        return;
+    }
+    if (lingerEnd_ && now >= *lingerEnd_) {
+        lingerEnd_.reset();
+        lingering_ = false;
+        closeWhenSent();
+    }
 }
 
 void HttpConnection::pump() {
-    if (closing_ && lingering_) {
-        // What comes after the last answer is dropped until the client stops sending.
-        socket_->readAll();
-        linger_.start(kLingerTime);
+    if (done_) {
         return;
     }
-    while (!closing_ && !done_ && socket_->bytesToWrite() == 0) {
-        const auto room = limits_.maxRequestBytes - static_cast<std::int64_t>(buffer_.size());
-        const QByteArray arrived = socket_->read(std::max<std::int64_t>(room, 0));
-        if (idle_ && (!arrived.isEmpty() || !buffer_.empty())) {
+    if (closing_) {
+        if (lingering_) {
+            // What comes after the last answer is dropped until the client stops sending.
+            if (!socket_->readAll().empty()) {
+                lingerEnd_ = clock_.steadyNow() + kLingerTime;
+            }
+        } else {
+            closeWhenSent();
+        }
+        return;
+    }
+    const auto maxBytes = static_cast<std::size_t>(limits_.maxRequestBytes);
+    while (!closing_ && !done_ && socket_->pendingSendBytes() == 0) {
+        Bytes arrived;
+        if (buffer_.size() < maxBytes) {
+            arrived = socket_->readAll();
+        }
+        if (idle_ && (!arrived.empty() || !buffer_.empty())) {
             idle_ = false;
             tell_(id_, Event::Busy);
             arm(limits_.headerTime);
         }
-        buffer_.append(arrived.constData(), static_cast<std::size_t>(arrived.size()));
+        buffer_ += arrived;
         const std::size_t end = headEnd(buffer_, scannedTo_ > 2 ? scannedTo_ - 2 : 0);
         if (end == std::string::npos) {
             scannedTo_ = buffer_.size();
-            if (static_cast<std::int64_t>(buffer_.size()) >= limits_.maxRequestBytes) {
+            if (buffer_.size() >= maxBytes) {
                 respond({431, "text/plain; charset=utf-8", "Request too large.\n", {}}, true, true);
             } else if (buffer_.empty() && answered_ && !idle_) {
                 idle_ = true;
@@ -107,39 +135,43 @@ void HttpConnection::pump() {
             continue;
         }
         const HttpRequest& request = head.request;
-        respond(answer_(request, *socket_), request.method != "HEAD",
+        respond(answer_(request, socket_->localAddress()), request.method != "HEAD",
                 request.wantsClose || request.http10 || request.hasBody);
     }
 }
 
 void HttpConnection::respond(const HttpReply& reply, bool withBody, bool close) {
-    const std::string bytes = responseBytes(reply, withBody, close);
-    socket_->write(bytes.data(), static_cast<qint64>(bytes.size()));
-    socket_->flush();
+    socket_->send(responseBytes(reply, withBody, close));
     answered_ = true;
     tell_(id_, Event::Busy);
     if (close) {
         closing_ = true;
         // Closing with unread bytes would reset the connection, and a reset can take the
         // answer with it before the client reads it: those bytes are read and dropped first.
-        lingering_ = !buffer_.empty() || socket_->bytesAvailable() > 0;
+        lingering_ = !buffer_.empty() || !socket_->readAll().empty();
         buffer_.clear();
         if (lingering_) {
-            socket_->readAll();
-            linger_.start(kLingerTime);
+            lingerEnd_ = clock_.steadyNow() + kLingerTime;
         } else {
-            socket_->disconnectFromHost();
+            closeWhenSent();
         }
     }
-    if (!done_ && socket_->bytesToWrite() > 0) {
+    if (!done_ && socket_->pendingSendBytes() > 0) {
         arm(limits_.answerTime);
     } else if (!done_ && !closing_) {
         arm(limits_.headerTime);
     }
 }
 
+void HttpConnection::closeWhenSent() {
+    if (socket_->pendingSendBytes() == 0) {
+        socket_->close();
+        finished();
+    }
+}
+
 void HttpConnection::arm(std::chrono::milliseconds limit) {
-    deadline_.start(limit);
+    deadline_ = clock_.steadyNow() + limit;
 }
 
 void HttpConnection::finished() {
@@ -147,8 +179,9 @@ void HttpConnection::finished() {
         return;
     }
     done_ = true;
-    deadline_.stop();
-    linger_.stop();
+    deadline_.reset();
+    lingerEnd_.reset();
+    socket_->close();
     tell_(id_, Event::Closed);
 }
 
