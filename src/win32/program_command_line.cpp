@@ -28,10 +28,6 @@ std::variant<int, GatewayStart> prepareWindowsStart(const std::vector<std::strin
             complain("the monitoring is not part of the Windows program yet");
             return kExitUsage;
         }
-        if (gateway->commandLine.traceFile) {
-            complain("the trace is not part of the Windows program yet");
-            return kExitUsage;
-        }
     }
     return start;
 }

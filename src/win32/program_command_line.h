@@ -16,8 +16,8 @@ namespace mvs {
 std::vector<std::string> argumentsOf(int argc, wchar_t** argv);
 
 /// prepareStart on Windows: the Windows settings files and their place, a secret typed without
-/// echo, no demo. The monitoring and the trace are refused with a usage status: this build
-/// serves no monitoring and writes no trace.
+/// echo, no demo. The monitoring is refused with a usage status: this build serves no
+/// monitoring.
 std::variant<int, GatewayStart> prepareWindowsStart(const std::vector<std::string>& args);
 
 }  // namespace mvs
