@@ -57,7 +57,7 @@ std::filesystem::path writtenFilePlace(const std::filesystem::path& path, const 
         !installedSettingsFolder().empty();
     const std::filesystem::path folder =
         installed ? installedSettingsFolder() / subfolder : std::filesystem::path();
-    const std::filesystem::path place = placeOfWrittenFile(path, installed, folder, base);
+    std::filesystem::path place = placeOfWrittenFile(path, installed, folder, base);
     if (installed && !path.is_absolute()) {
         std::error_code ignored;
         std::filesystem::create_directories(place.parent_path(), ignored);

@@ -60,7 +60,7 @@ std::optional<std::string> Win32WritableFiles::close() {
         return std::nullopt;
     }
     // The handle is given up whatever the answer: closing it again would be wrong.
-    const HANDLE handle = file_.release();
+    HANDLE handle = file_.release();
     if (::CloseHandle(handle) == 0) {
         return systemErrorText(::GetLastError());
     }
