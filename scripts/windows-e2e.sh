@@ -5,7 +5,9 @@
 # Settings through --set and --set-password in a folder with a blank in its name; the log-in;
 # every report kind of the Linux end-to-end script reaching the server exactly as on Linux; a
 # command with its packet id and its ACK; a link the server drops called again; a pulled radio
-# port logged and found again by the 10 s retries; Ctrl+C ending the program with status 0.
+# port logged and found again by the 10 s retries; Ctrl+C ending the program with status 0
+# within 2 s; the trace it wrote meanwhile read by tshark with the project's dissector: the
+# reports and the command as the simulators exchanged them, the password hidden.
 # Needs WINEPREFIX set to a prefix of its own (scripts/test-windows.sh does so).
 set -eu
 cd "$(dirname "$0")/.."
@@ -50,7 +52,9 @@ grep -q '^COM/Port=3' "$work/show.out" || fail "--show-settings: $(cat "$work/sh
 grep -q '^Server/Password=(set)' "$work/show.out" || fail "the password was not stored"
 step "settings stored through --set and --set-password"
 
-wine "$exe" --settings "$settings" >"$work/gateway.out" 2>&1 &
+trace="$work/site.pcapng"
+wine "$exe" --settings "$settings" --trace "Z:$(printf '%s' "$trace" | tr '/' '\\')" \
+    >"$work/gateway.out" 2>&1 &
 gateway_pid=$!
 pids="$pids $gateway_pid"
 wait_for "$work/server.out" '^login 1 K3035:' 40
@@ -93,8 +97,47 @@ wait_for "$work/radio2.out" '^port opened' 30
 wait_for "$work/server.out" '^message 2 fleet=100 unit=1000 type=GPS' 20
 step "the radio port came back through the retries"
 
+stop_started_ms=$(date +%s%3N)
 kill -INT "$gateway_pid"
 ends_with_status_0 "$gateway_pid" 20 "Ctrl+C"
+stop_ms=$(($(date +%s%3N) - stop_started_ms))
+[ "$stop_ms" -le 2000 ] || fail "Ctrl+C ended the program only after $stop_ms ms"
 wait_for "$work/server.out" '^closed 2\|^disconnected 2' 5
-step "Ctrl+C closed the link and ended the program with status 0"
+step "Ctrl+C closed the link and ended the program with status 0 in $stop_ms ms"
+
+# The trace, read as a support engineer would.
+tshark_fields() {
+    filter=$1
+    shift
+    for field in "$@"; do
+        set -- "$@" -e "$field"
+        shift
+    done
+    tshark -X lua_script:packaging/wireshark/mvsource.lua -r "$trace" -Y "$filter" \
+        -T fields -E aggregator='|' "$@" 2>>"$work/tshark.err" ||
+        fail "tshark: $(cat "$work/tshark.err")"
+}
+grep -q '<START> Trace to Z:' "$work/gateway.out" || fail "the trace did not start"
+sed -n 's/^message 1 fleet=\([^ ]*\) unit=\([^ ]*\) type=\([^ ]*\).*/\1	\2	\3/p' \
+    "$work/server.out" >"$work/server-messages"
+tshark_fields 'mvzantor.kind == "Source message"' mvzantor.msg.fleet mvzantor.msg.unit \
+    mvzantor.msg.type | head -n "$(wc -l <"$work/server-messages")" >"$work/trace-messages"
+diff -u "$work/server-messages" "$work/trace-messages" ||
+    fail "the trace's reports differ from what the server received"
+tshark_fields 'mvzantor.kind == "Source message"' mvzantor.msg.data |
+    grep -qx 'Delivery done at the north gate, returning to base after lunch' ||
+    fail "a long message's text is not in the trace"
+[ "$(tshark_fields 'mvzantor.kind == "Radio command"' mvzantor.cmd.ack_number mvradio.code \
+    mvradio.fleet mvradio.unit mvradio.text)" = "$(printf '3\tF\t100\t1000\thello')" ] ||
+    fail "the server's command is not in the trace as it was sent"
+sent=$(sed -n 's/^command \\x02\(F1001000hello[0-9][0-9]\)\\x03$/\1/p' "$work/radio.out")
+[ -n "$sent" ] &&
+    [ "$(tshark_fields 'mvradio.kind == "Command" && !mvzantor' mvradio.frame)" = "$sent" ] ||
+    fail "the command is not in the trace as the radio got it ($sent)"
+[ "$(tshark_fields 'mvzantor.kind == "Log-in"' mvzantor.login.password | sort -u)" = \
+    "(password hidden)" ] || fail "the log-in's password is not hidden in the trace"
+if grep -q secret "$trace"; then
+    fail "the password is in the trace"
+fi
+step "tshark decoded the trace: $(wc -l <"$work/trace-messages") reports and the command as exchanged"
 echo "windows e2e: passed in $(($(date +%s) - started)) s"

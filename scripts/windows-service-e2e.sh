@@ -5,7 +5,8 @@
 #   scripts/windows-service-e2e.sh WINDOWS_BUILD LINUX_BUILD
 # --install-service registers it with its settings file (a quoted program path), `net start`
 # starts it, it logs in and passes the radio's reports, `net stop` closes the link and ends the
-# process, and --uninstall-service removes the service and its event source. A service without
+# process, and --uninstall-service removes the service and its event source; its log file
+# (beside its settings, as the copy is not installed) holds the radio traffic. A service without
 # its password stops with exit code 78 and an error event.
 # Needs WINEPREFIX set to a prefix of its own (scripts/test-windows.sh does so).
 set -eu
@@ -64,6 +65,12 @@ wait_for "$work/server.out" '^login 1 K3035:' 40
 wait_for "$work/server.out" '^message 1 fleet=100 unit=1000 type=GPS' 30
 service_running || fail "no process of the service among the machine's processes"
 step "started by the service manager, logged in, a radio report reached the server"
+
+log="$work/settings folder/mvsource.log"
+wait_for "$log" '<RX> Radio (100,1000) - GPS' 20
+wait_for "$log" 'Connected' 5
+grep -q '<START> Waiting for data\.\.\.' "$log" || fail "the log file does not begin with the start"
+step "the service's log file holds the radio traffic"
 
 wine net stop mvsource >"$work/stop.out" 2>&1 || fail "net stop failed"
 wait_for "$work/server.out" '^closed 1\|^disconnected 1' 20

@@ -33,7 +33,8 @@ EngineServices qtEngineServices() {
         [](const Gateway& gateway, const GatewayMonitor& monitor, const Clock& clock) {
             return std::make_unique<QtMonitoringServer>(gateway, monitor, clock);
         },
-        [](const std::filesystem::path& path) { return std::make_unique<TraceFileWriter>(path); }};
+        [](const std::filesystem::path& path) { return std::make_unique<TraceFileWriter>(path); },
+        {}};
 }
 
 GatewayRuntime::GatewayRuntime(const Settings& settings, const Clock& clock, EventLog& log,

@@ -2,24 +2,83 @@
 
 #include <windows.h>
 
-#include <atomic>
 #include <iostream>
+#include <memory>
+#include <mutex>
 #include <utility>
 
 #include "core/text/console_text.h"
+#include "win32/unique_handle.h"
 
 namespace mvs {
+
+/// The handler thread and posted calls hold this; the ConsoleStop object lets go of the loop
+/// and the stop before it goes.
+struct ConsoleStop::State : std::enable_shared_from_this<ConsoleStop::State> {
+    explicit State(MessageLoop& messageLoop) : loop(&messageLoop) {}
+
+    void request() {
+        const std::scoped_lock lock(mutex);
+        if (loop != nullptr) {
+            loop->post([self = shared_from_this()] { self->runStop(); });
+        }
+    }
+
+    /// On the loop's thread: the stop, once, while there is one.
+    void runStop() {
+        std::function<void()> call;
+        {
+            const std::scoped_lock lock(mutex);
+            if (requested || !onStop) {
+                return;
+            }
+            requested = true;
+            call = onStop;
+        }
+        call();
+    }
+
+    std::mutex mutex;
+    MessageLoop* loop;  ///< null once the object is gone
+    std::function<void()> onStop;
+    bool requested = false;
+    /// Set when the object goes: the program has closed what it had open.
+    UniqueHandle ended{::CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+};
+
 namespace {
 
 /// The system calls the console's handler with nothing but the event's kind, so the one stop
 /// in force is found here; ConsoleStop sets and clears it.
-std::atomic<ConsoleStop*>& currentStop() {
-    static std::atomic<ConsoleStop*> stop{nullptr};
-    return stop;
-}
+class CurrentStop {
+public:
+    static CurrentStop& instance() {
+        static CurrentStop current;
+        return current;
+    }
+    [[nodiscard]] std::shared_ptr<ConsoleStop::State> get() {
+        const std::scoped_lock lock(mutex_);
+        return state_;
+    }
+    void set(std::shared_ptr<ConsoleStop::State> state) {
+        const std::scoped_lock lock(mutex_);
+        state_ = std::move(state);
+    }
+    void clearIf(const std::shared_ptr<ConsoleStop::State>& state) {
+        const std::scoped_lock lock(mutex_);
+        if (state_ == state) {
+            state_.reset();
+        }
+    }
 
-/// How long the handler thread holds the system off while the loop closes the links.
-constexpr DWORD kStopGraceMs = 10000;
+private:
+    std::mutex mutex_;
+    std::shared_ptr<ConsoleStop::State> state_;
+};
+
+void holdUntilEnded(const ConsoleStop::State& state) {
+    ::WaitForSingleObject(state.ended.get(), ConsoleStop::kStopGraceMs);
+}
 
 BOOL WINAPI onConsoleEvent(DWORD kind) {
     switch (kind) {
@@ -32,14 +91,14 @@ BOOL WINAPI onConsoleEvent(DWORD kind) {
         default:
             return FALSE;
     }
-    ConsoleStop* stop = currentStop().load();
-    if (stop == nullptr) {
+    const std::shared_ptr<ConsoleStop::State> state = CurrentStop::instance().get();
+    if (!state) {
         return FALSE;
     }
-    stop->request();
-    // The program ends from its own thread with status 0; returning would let the system end
-    // it first for the close, log-off and shut-down events.
-    ::Sleep(kStopGraceMs);
+    // The program ends from its own thread with status 0; returning before it has closed the
+    // links would let the system end it first for the close, log-off and shut-down events.
+    state->request();
+    holdUntilEnded(*state);
     return TRUE;
 }
 
@@ -74,24 +133,37 @@ std::optional<std::string> readSecretLine(const std::string& prompt) {
     return line;
 }
 
-ConsoleStop::ConsoleStop(MessageLoop& loop, std::function<void()> onStop)
-    : loop_(loop), onStop_(std::move(onStop)) {
-    currentStop().store(this);
+ConsoleStop::ConsoleStop(MessageLoop& loop) : state_(std::make_shared<State>(loop)) {
+    CurrentStop::instance().set(state_);
     ::SetConsoleCtrlHandler(&onConsoleEvent, TRUE);
 }
 
 ConsoleStop::~ConsoleStop() {
+    {
+        const std::scoped_lock lock(state_->mutex);
+        state_->loop = nullptr;
+        state_->onStop = {};
+    }
+    // The handler is released first: the system may hold its handler list while it runs.
+    ::SetEvent(state_->ended.get());
     ::SetConsoleCtrlHandler(&onConsoleEvent, FALSE);
-    currentStop().store(nullptr);
+    CurrentStop::instance().clearIf(state_);
+}
+
+void ConsoleStop::stopWith(std::function<void()> onStop) {
+    const std::scoped_lock lock(state_->mutex);
+    state_->onStop = std::move(onStop);
 }
 
 void ConsoleStop::request() {
-    loop_.post([this] {
-        if (!requested_) {
-            requested_ = true;
-            onStop_();
-        }
-    });
+    state_->request();
+}
+
+void ConsoleStop::handleStopEvent() {
+    // A copy: the handler's hold outlives the object it waits for.
+    const std::shared_ptr<State> state = state_;
+    state->request();
+    holdUntilEnded(*state);
 }
 
 }  // namespace mvs

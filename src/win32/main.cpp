@@ -20,6 +20,7 @@
 #include "launch/command_line.h"
 #include "launch/commands.h"
 #include "win32/console.h"
+#include "win32/log_file_sink.h"
 #include "win32/program_command_line.h"
 #include "win32/program_path.h"
 #include "win32/service_command_line.h"
@@ -37,10 +38,26 @@ namespace {
 /// output, or as the service, its start, errors and warnings in the Windows event log.
 int runGateway(const GatewayStart& start, ServiceSession* session) {
     Win32StartPlatform platform;
+    // Made before the gateway and gone after it: a console's stop event is held until
+    // everything is closed, and no longer.
+    std::optional<ConsoleStop> consoleStop;
+    if (session == nullptr) {
+        consoleStop.emplace(platform.loop());
+    }
     ConsoleLogSink console;
     const EventSource eventSource(kServiceName);
     EventLogSink eventLog(
         [&eventSource](WORD type, const std::wstring& text) { eventSource.report(type, text); });
+    // The service keeps every line in its log file, the console when the settings ask.
+    WindowsLogFile logFile(start.settingsPath,
+                           session != nullptr ? kServiceLogFile : std::filesystem::path(),
+                           [session, &eventSource](const std::string& line) {
+                               if (session != nullptr) {
+                                   eventSource.report(EVENTLOG_ERROR_TYPE, utf16Of(line));
+                               } else {
+                                   complain(line);
+                               }
+                           });
     HeadlessHooks hooks{{&console}, complain, {}, {}};
     if (session != nullptr) {
         hooks.sinks = {&eventLog};
@@ -51,18 +68,25 @@ int runGateway(const GatewayStart& start, ServiceSession* session) {
         };
         hooks.ready = [session] { session->reportRunning(); };
     }
+    if (LogLineSink* file = logFile.sink()) {
+        hooks.sinks.push_back(file);
+    }
     HeadlessFrontEnd front(std::move(hooks), start.settingsPath);
-    GatewayStartup startup({start.settingsPath, start.key, start.commandLine.monitor, std::nullopt},
-                           platform.parts(), front);
+    GatewayStartup startup(
+        {start.settingsPath, start.key, start.commandLine.monitor, start.commandLine.traceFile},
+        platform.parts(), front);
     const auto stop = [&startup] { startup.stop(); };
-    std::optional<ConsoleStop> consoleStop;
     std::optional<ServiceStop> serviceStop;
-    if (session == nullptr) {
-        consoleStop.emplace(platform.loop(), stop);
+    if (consoleStop) {
+        consoleStop->stopWith(stop);
     } else {
         serviceStop.emplace(*session, platform.loop(), stop);
     }
-    return startup.run();
+    const int status = startup.run();
+    if (consoleStop) {
+        consoleStop->stopWith({});
+    }
+    return status;
 }
 
 /// --install-service [--settings FILE]: the service runs this program with the settings file

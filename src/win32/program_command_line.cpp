@@ -22,14 +22,7 @@ std::variant<int, GatewayStart> prepareWindowsStart(const std::vector<std::strin
                                       complain("the demo runs on Linux only");
                                       return kExitUsage;
                                   }};
-    auto start = prepareStart(args, platform);
-    if (const auto* gateway = std::get_if<GatewayStart>(&start)) {
-        if (gateway->commandLine.traceFile) {
-            complain("the trace is not part of the Windows program yet");
-            return kExitUsage;
-        }
-    }
-    return start;
+    return prepareStart(args, platform);
 }
 
 }  // namespace mvs

@@ -1,7 +1,7 @@
 #pragma once
 // The command line of both Windows programs: the arguments as UTF-8, the commands that need no
 // gateway (--set, --set-password, --show-settings, --version, --help) on the Windows file store
-// and settings place, and the options the Windows build cannot serve refused.
+// and settings place, and the demo, which runs on Linux only, refused.
 
 #include <string>
 #include <variant>
@@ -16,7 +16,7 @@ namespace mvs {
 std::vector<std::string> argumentsOf(int argc, wchar_t** argv);
 
 /// prepareStart on Windows: the Windows settings files and their place, a secret typed without
-/// echo, no demo. The trace is refused with a usage status: this build writes no trace.
+/// echo, no demo.
 std::variant<int, GatewayStart> prepareWindowsStart(const std::vector<std::string>& args);
 
 }  // namespace mvs

@@ -41,6 +41,30 @@ std::filesystem::path installedSettingsFolder() {
     return programData.empty() ? programData : programData / L"mvsource";
 }
 
+std::filesystem::path placeOfWrittenFile(const std::filesystem::path& path, bool installed,
+                                         const std::filesystem::path& installedFolder,
+                                         const std::filesystem::path& base) {
+    if (path.is_absolute() || path.empty()) {
+        return path;
+    }
+    return (installed ? installedFolder : base) / path;
+}
+
+std::filesystem::path writtenFilePlace(const std::filesystem::path& path, const wchar_t* subfolder,
+                                       const std::filesystem::path& base) {
+    const bool installed =
+        isInstalledCopy(programPath().parent_path(), knownFolder(FOLDERID_ProgramFiles)) &&
+        !installedSettingsFolder().empty();
+    const std::filesystem::path folder =
+        installed ? installedSettingsFolder() / subfolder : std::filesystem::path();
+    std::filesystem::path place = placeOfWrittenFile(path, installed, folder, base);
+    if (installed && !path.is_absolute()) {
+        std::error_code ignored;
+        std::filesystem::create_directories(place.parent_path(), ignored);
+    }
+    return place;
+}
+
 std::filesystem::path settingsPathWithoutOption() {
     const std::filesystem::path folder = programPath().parent_path();
     if (isInstalledCopy(folder, knownFolder(FOLDERID_ProgramFiles))) {

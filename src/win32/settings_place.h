@@ -18,6 +18,18 @@ bool isInstalledCopy(const std::filesystem::path& programFolder,
 /// Windows names no program data folder.
 std::filesystem::path installedSettingsFolder();
 
+/// Where a file the gateway writes (a trace, the log's file) lies: a relative `path` of an
+/// installed copy (`installed`) in `installedFolder`, any other relative path from `base`, an
+/// absolute path as it is.
+std::filesystem::path placeOfWrittenFile(const std::filesystem::path& path, bool installed,
+                                         const std::filesystem::path& installedFolder,
+                                         const std::filesystem::path& base);
+
+/// placeOfWrittenFile for this program: installed when it lies under Program Files, then in
+/// %ProgramData%\mvsource\`subfolder` ("traces", "logs"), which is made when missing.
+std::filesystem::path writtenFilePlace(const std::filesystem::path& path, const wchar_t* subfolder,
+                                       const std::filesystem::path& base);
+
 /// The settings file without --settings: mvSource.ini in the machine's program data for a copy
 /// installed under Program Files, beside the program when its folder takes new files (the place
 /// the gateway always had), else under the user's roaming application data. The folder is made

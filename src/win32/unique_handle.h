@@ -28,6 +28,8 @@ public:
     [[nodiscard]] bool valid() const noexcept {
         return handle_ != INVALID_HANDLE_VALUE && handle_ != nullptr;
     }
+    /// Gives the handle up without closing it (to close it and see the answer).
+    [[nodiscard]] HANDLE release() noexcept { return std::exchange(handle_, INVALID_HANDLE_VALUE); }
     void reset(HANDLE handle = INVALID_HANDLE_VALUE) noexcept {
         if (valid()) {
             ::CloseHandle(handle_);

@@ -1,14 +1,18 @@
 #include "win32/win32_start_platform.h"
 
+#include <filesystem>
 #include <memory>
+#include <utility>
 
 #include "core/monitor/monitor_http_server.h"
 #include "core/startup/engine_parts.h"
 #include "core/startup/platform_engine.h"
 #include "win32/drained_serial_port.h"
+#include "win32/settings_place.h"
 #include "win32/win32_listening_socket.h"
 #include "win32/win32_socket.h"
 #include "win32/win32_timer.h"
+#include "win32/win32_writable_files.h"
 
 namespace mvs {
 namespace {
@@ -47,13 +51,17 @@ EngineServices win32EngineServices(MessageLoop& loop) {
                                             const Clock& clock) {
         return std::make_unique<Win32MonitoringServer>(gateway, monitor, clock, loop);
     };
+    services.makeTraceOutput = [](const std::filesystem::path& path) {
+        return makeTraceFileWriter(path);
+    };
+    services.placeTrace = [](const std::filesystem::path& path) {
+        return writtenFilePlace(path, L"traces", std::filesystem::current_path());
+    };
     return services;
 }
 
 EngineFactory win32EngineFactory(MessageLoop& loop) {
     return [&loop](const EngineRequest& request) -> std::unique_ptr<RunningEngine> {
-        // The Windows build has no trace writer yet: a Trace setting is answered with a warning
-        // line.
         return std::make_unique<PlatformEngine>(
             request,
             std::make_unique<EnginePartsOf<DrainedSerialPort, Win32Socket, Win32Timer>>(loop, loop),

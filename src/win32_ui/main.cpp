@@ -18,6 +18,7 @@
 #include "core/startup/gateway_startup.h"
 #include "launch/commands.h"
 #include "win32/console.h"
+#include "win32/log_file_sink.h"
 #include "win32/program_command_line.h"
 #include "win32/system_text.h"
 #include "win32/win32_start_platform.h"
@@ -49,9 +50,15 @@ int runWindow(const GatewayStart& start) {
     if (start.commandLine.logStdout) {
         console.emplace();
     }
-    WindowFrontEnd window(start.key, comPortDevices, console ? &*console : nullptr);
-    GatewayStartup startup({start.settingsPath, start.key, start.commandLine.monitor, std::nullopt},
-                           platform.parts(), window);
+    // The log's file when the settings ask for one.
+    WindowsLogFile logFile(start.settingsPath, {}, [](const std::string& line) { complain(line); });
+    LogLineFanOut extraSinks;
+    extraSinks.add(console ? &*console : nullptr);
+    extraSinks.add(logFile.sink());
+    WindowFrontEnd window(start.key, comPortDevices, extraSinks.empty() ? nullptr : &extraSinks);
+    GatewayStartup startup(
+        {start.settingsPath, start.key, start.commandLine.monitor, start.commandLine.traceFile},
+        platform.parts(), window);
     // Log-off and shut-down end the run without asking, whatever dialog is open.
     window.mainWindow().setSessionEndHandler([&startup] { startup.stop(); });
     // The shortcut keys, and the keys of the warning and first-error dialogs.

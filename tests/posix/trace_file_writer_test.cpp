@@ -7,6 +7,7 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <stdexcept>
 #include <thread>
 
 #include "fakes/temp_dir.h"
@@ -56,7 +57,8 @@ TEST(TraceFileWriter, RotationKeepsTheNewestFilesUnderNumberedNames) {
 
 TEST(TraceFileWriter, AFileThatCannotBeMadeThrows) {
     const test::TempDir dir;
-    EXPECT_THROW(TraceFileWriter(dir.path() / "no-such-folder" / "site.pcapng"), std::system_error);
+    EXPECT_THROW(TraceFileWriter(dir.path() / "no-such-folder" / "site.pcapng"),
+                 std::runtime_error);
 }
 
 /// Waits, up to a deadline, for the writer's thread to meet its failure.

@@ -16,5 +16,19 @@ TEST(SettingsPlaceTest, ACopyUnderProgramFilesIsTheInstalledOne) {
     EXPECT_FALSE(isInstalledCopy(L"C:\\Program Files\\mvsource", L""));
 }
 
+TEST(SettingsPlaceTest, ARelativeWrittenFileOfAnInstalledCopyLiesInItsDataFolder) {
+    const std::filesystem::path data = L"C:\\ProgramData\\mvsource\\traces";
+    const std::filesystem::path base = L"D:\\work";
+    EXPECT_EQ(placeOfWrittenFile(L"site.pcapng", true, data, base),
+              std::filesystem::path(L"C:\\ProgramData\\mvsource\\traces\\site.pcapng"));
+    EXPECT_EQ(placeOfWrittenFile(L"march\\site.pcapng", true, data, base),
+              std::filesystem::path(L"C:\\ProgramData\\mvsource\\traces\\march\\site.pcapng"));
+    EXPECT_EQ(placeOfWrittenFile(L"site.pcapng", false, data, base),
+              std::filesystem::path(L"D:\\work\\site.pcapng"));
+    EXPECT_EQ(placeOfWrittenFile(L"E:\\captures\\site.pcapng", true, data, base),
+              std::filesystem::path(L"E:\\captures\\site.pcapng"));
+    EXPECT_EQ(placeOfWrittenFile(L"", true, data, base), std::filesystem::path());
+}
+
 }  // namespace
 }  // namespace mvs

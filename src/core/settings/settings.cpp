@@ -1,5 +1,7 @@
 #include "core/settings/settings.h"
 
+#include <initializer_list>
+
 #include "core/settings/password.h"
 #include "core/settings/settings_schema.h"
 #include "core/settings/settings_store.h"
@@ -71,10 +73,14 @@ Settings loadSettings(SettingsStore& store, const PasswordKey& key) {
     return s;
 }
 
-void loadMonitorSettings(SettingsStore& store, Settings& settings) {
-    // Read without a word: the full load that follows reports a bad value, and once is enough.
-    for (const char* key : {"Address", "Port"}) {
-        const SettingRow* row = findSettingRow("Monitor", key);
+namespace {
+
+/// Reads the keys of one section without a word: the full load that follows reports a bad
+/// value, and once is enough.
+void loadSectionQuietly(SettingsStore& store, Settings& settings, const char* section,
+                        std::initializer_list<const char*> keys) {
+    for (const char* key : keys) {
+        const SettingRow* row = findSettingRow(section, key);
         const std::string value =
             store.readRaw(row->section, row->key, row->defaultValue, "GetSettingStr")
                 .value_or(std::string(row->defaultValue));
@@ -84,6 +90,16 @@ void loadMonitorSettings(SettingsStore& store, Settings& settings) {
             row->set(settings, value);
         }
     }
+}
+
+}  // namespace
+
+void loadMonitorSettings(SettingsStore& store, Settings& settings) {
+    loadSectionQuietly(store, settings, "Monitor", {"Address", "Port"});
+}
+
+void loadLogFileSettings(SettingsStore& store, Settings& settings) {
+    loadSectionQuietly(store, settings, "Log", {"File", "MaxMB", "Files"});
 }
 
 std::vector<SettingEntry> settingsFileEntries(const Settings& settings, const PasswordKey& key,

@@ -44,6 +44,12 @@ struct Settings {
     std::string traceFile;
     std::int32_t traceMaxMB = 0;
     std::int32_t traceFiles = 0;
+    /// The log's file (Log section): every line in a text file, empty for none (the Windows
+    /// service then takes its own); its size in MB before it is rotated, and how many files
+    /// are kept.
+    std::string logFile;
+    std::int32_t logMaxMB = 0;
+    std::int32_t logFiles = 0;
 
     bool operator==(const Settings&) const = default;
 
@@ -80,6 +86,10 @@ Settings loadSettings(SettingsStore& store, const PasswordKey& key);
 
 /// Reads the Monitor keys alone: the window opens its monitoring before it loads the rest.
 void loadMonitorSettings(SettingsStore& store, Settings& settings);
+
+/// Reads the Log keys alone, without a word: the log's file is opened before the settings load
+/// logs anything.
+void loadLogFileSettings(SettingsStore& store, Settings& settings);
 
 /// Says whether the settings file already holds the key of a row.
 using StoredKeyCheck = std::function<bool(const SettingRow& row)>;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <system_error>
+#include <stdexcept>
 #include <utility>
 
 #include "core/server/server_link.h"
@@ -125,10 +125,11 @@ void PlatformEngine::startTrace(const Settings& settings,
                       ": this program writes no trace)");
         return;
     }
-    const std::filesystem::path path = file ? *file : std::filesystem::path(settings.traceFile);
+    const std::filesystem::path asked = file ? *file : std::filesystem::path(settings.traceFile);
+    const std::filesystem::path path = services_.placeTrace ? services_.placeTrace(asked) : asked;
     try {
         traceOutput_ = services_.makeTraceOutput(path);
-    } catch (const std::system_error& error) {
+    } catch (const std::runtime_error& error) {
         log_.addText1(std::string("<ERROR> Trace (") + error.what() + ")");
         return;
     }

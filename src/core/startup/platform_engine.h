@@ -42,8 +42,12 @@ struct EngineServices {
     std::function<std::unique_ptr<MonitoringServer>(const Gateway&, const GatewayMonitor&,
                                                     const Clock&)>
         makeMonitoringServer;
-    /// The trace's file, made afresh; throws std::system_error when it cannot be made.
+    /// The trace's file, made afresh; throws std::runtime_error ("FILE: reason") when it
+    /// cannot be made.
     std::function<std::unique_ptr<TraceOutput>(const std::filesystem::path&)> makeTraceOutput;
+    /// Where a trace asked for as `path` is written (an installed Windows copy keeps a relative
+    /// one in its data folder); as asked when empty.
+    std::function<std::filesystem::path(const std::filesystem::path&)> placeTrace;
 };
 
 class PlatformEngine final : public RunningEngine {

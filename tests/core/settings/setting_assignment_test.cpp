@@ -131,7 +131,11 @@ INSTANTIATE_TEST_SUITE_P(
                      {"Trace", "File", "/var/log/mvsource/site.pcapng"}},
         AcceptedCase{"TraceOff", {"Trace", "File", ""}, {"Trace", "File", ""}},
         AcceptedCase{"TraceSizeLowest", {"Trace", "MaxMB", "1"}, {"Trace", "MaxMB", "1"}},
-        AcceptedCase{"TraceFilesHighest", {"Trace", "Files", "100"}, {"Trace", "Files", "100"}}),
+        AcceptedCase{"TraceFilesHighest", {"Trace", "Files", "100"}, {"Trace", "Files", "100"}},
+        AcceptedCase{"LogFileTrimmed",
+                     {"log", "file", " C:\\ProgramData\\mvsource\\logs\\site.log "},
+                     {"Log", "File", "C:\\ProgramData\\mvsource\\logs\\site.log"}},
+        AcceptedCase{"LogSizeHighest", {"Log", "MaxMB", "100000"}, {"Log", "MaxMB", "100000"}}),
     test::ParamName());
 
 struct RefusedCase {
@@ -207,6 +211,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"MonitorOtherKey", {"Monitor", "Path", "/x"}, "unknown setting Monitor/Path"},
         RefusedCase{"TraceSizeZero", {"Trace", "MaxMB", "0"}, "Invalid Trace Size Entered (1 to"},
         RefusedCase{"TraceSizeText", {"Trace", "MaxMB", "big"}, "Invalid Trace Size Entered"},
+        RefusedCase{"LogFilesZero", {"Log", "Files", "0"}, "Invalid Number of Log Files Entered"},
         RefusedCase{"TraceFilesTooMany",
                     {"Trace", "Files", "101"},
                     "Invalid Number of Trace Files Entered (1 to 100)"},

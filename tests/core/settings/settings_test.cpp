@@ -317,8 +317,8 @@ TEST(SettingsListing, ListsEveryKeyInOrderWithoutClearPasswords) {
     Settings s = customSettings();
     s.serverPassword[1].clear();
     const std::vector<std::string> lines = settingsListing(s);
-    ASSERT_EQ(lines.size(), 18U + 420U);
-    const std::vector<std::string> head(lines.begin(), lines.begin() + 20);
+    ASSERT_EQ(lines.size(), 21U + 420U);
+    const std::vector<std::string> head(lines.begin(), lines.begin() + 23);
     EXPECT_THAT(head, ElementsAre("COM/Port=4", "COM/Debug=True", "COM/Settings=19200,e,7,1",
                                   "COM/Version2=False", "COM/Device=", "Server/TCP Port=4000",
                                   "Server/IP Address=10.0.0.1", "Server/Password=(set)",
@@ -326,8 +326,9 @@ TEST(SettingsListing, ListsEveryKeyInOrderWithoutClearPasswords) {
                                   "Server2/IP Address=zantor.example", "Server2/Password=(empty)",
                                   "Status/Timeout=120", "Monitor/Address=", "Monitor/Port=0",
                                   "Trace/File=", "Trace/MaxMB=100", "Trace/Files=5",
+                                  "Log/File=", "Log/MaxMB=10", "Log/Files=5",
                                   "Messages/Status1=On Duty", "Messages/Emgc1=True"));
-    EXPECT_EQ(lines[18 + 2 * 207], "Messages/Status224=Emergency");
+    EXPECT_EQ(lines[21 + 2 * 207], "Messages/Status224=Emergency");
     EXPECT_EQ(lines.back(), "Messages/Emgc226=False");
     for (const std::string& line : lines) {
         EXPECT_THAT(line, Not(HasSubstr("prime pass")));
