@@ -68,18 +68,15 @@ void QtSocket::wireSignals() {
 }
 
 int QtSocket::state() const {
-    if (undeliveredStateChanges_ > 0) {
-        return shownState_;
-    }
     switch (end_) {
         case End::Failed:
-            return kSocketError;
+            return shown_.shown(kSocketError);
         case End::PeerClosed:
-            return kSocketPeerClosing;
+            return shown_.shown(kSocketPeerClosing);
         case End::None:
             break;
     }
-    return fromQtState(socket_->state());
+    return shown_.shown(fromQtState(socket_->state()));
 }
 
 std::optional<std::string> QtSocket::connectTo(const std::string& host, int port) {
@@ -110,8 +107,7 @@ void QtSocket::resetQuietly() {
     ++generation_;
     end_ = End::None;
     dataEventQueued_ = false;
-    undeliveredStateChanges_ = 0;
-    connectDelivered_ = false;
+    shown_.reset();
 }
 
 void QtSocket::send(const Bytes& data) {
@@ -138,7 +134,6 @@ void QtSocket::onQtConnected() {
     socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     probe_.attach(socket_->socketDescriptor());
     postStateChange(kSocketConnected, [this] {
-        connectDelivered_ = true;
         const auto handler = events_.onConnect;
         if (handler) {
             handler();
@@ -212,16 +207,9 @@ void QtSocket::endWithError(int number, const std::string& description) {
 }
 
 void QtSocket::postStateChange(int stateOnDelivery, std::function<void()> deliver) {
-    if (undeliveredStateChanges_ == 0) {
-        // What the core last heard of: a connection it was told of, else an attempt under way.
-        shownState_ = connectDelivered_ ? kSocketConnected : kSocketConnecting;
-    }
-    ++undeliveredStateChanges_;
+    shown_.queued();
     post([this, stateOnDelivery, deliver = std::move(deliver)] {
-        // From here the core knows of this change; an event still queued behind this one holds
-        // state() at what this one leads to.
-        --undeliveredStateChanges_;
-        shownState_ = stateOnDelivery;
+        shown_.delivered(stateOnDelivery);
         deliver();
     });
 }

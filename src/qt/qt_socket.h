@@ -14,10 +14,8 @@
 // - A close() asked for by the core raises no event at all.
 // - Events are never raised from inside a call the core makes: each is queued and delivered
 //   from the event loop, and events queued before a close() or connectTo() are dropped then.
-// - state() changes together with the event that tells of the change, never before it: while a
-//   connect, close or error waits in the queue, state() still reads as the core last knew it
-//   (connecting, or connected). A timer tick that runs between the two would otherwise see the
-//   end, start a new attempt and so drop the event that was to tell of it.
+// - state() changes together with the event that tells of the change, never before it
+//   (`DeliveredSocketState`, the rule of every platform's socket).
 
 #include <QTcpSocket>
 #include <cstddef>
@@ -28,6 +26,7 @@
 #include <string>
 
 #include "core/ports.h"
+#include "core/server/delivered_socket_state.h"
 #include "posix/connection_probe.h"
 #include "qt/queued_calls.h"
 
@@ -76,8 +75,7 @@ private:
 
     void endWithClose();
     void endWithError(int number, const std::string& description);
-    /// Queues an event that changes state() to `stateOnDelivery`; until it is delivered,
-    /// state() reads as before.
+    /// Queues an event that changes state() to `stateOnDelivery` when it is delivered.
     void postStateChange(int stateOnDelivery, std::function<void()> deliver);
     /// Runs `deliver` from the event loop, unless close() or connectTo() came first.
     void post(std::function<void()> deliver);
@@ -90,10 +88,7 @@ private:
 
     SocketEvents events_;
     End end_ = End::None;
-    /// Events queued that change state(), and the state shown until the last of them arrives.
-    int undeliveredStateChanges_ = 0;
-    int shownState_ = kSocketClosed;
-    bool connectDelivered_ = false;
+    DeliveredSocketState shown_;
     std::uint64_t generation_ = 0;
     bool dataEventQueued_ = false;
     bool quiet_ = false;  // our own abort() is under way: its signals are not events

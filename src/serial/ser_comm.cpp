@@ -10,6 +10,7 @@
 #include <array>
 #include <cerrno>
 #include <cstddef>
+#include <string_view>
 #include <system_error>
 #include <utility>
 
@@ -44,14 +45,6 @@ void throwIfHungUp(int fd) {
     if (ready > 0 && (watch.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
         throwSystemError(EIO);
     }
-}
-
-/// A driver's queue count as the 16-bit figure callers work with.
-int count16(int count) {
-    if (count > 32767) {
-        throw SerialError("Overflow");
-    }
-    return count;
 }
 
 }  // namespace
@@ -105,13 +98,7 @@ void serCOMM::closePort() noexcept {
     ::tcflush(port_.get(), TCIOFLUSH);
     ::ioctl(port_.get(), TIOCNXCL);
     port_.reset();  // also releases the lock
-    dropUnwritten();
-}
-
-void serCOMM::CommFlush() {
-    if (port_.valid()) {
-        ::tcflush(port_.get(), TCIOFLUSH);
-    }
+    unwritten_.drop();
 }
 
 int serCOMM::CommInCount() {
@@ -123,16 +110,7 @@ int serCOMM::CommInCount() {
     if (count == 0) {
         throwIfHungUp(fd);
     }
-    return count16(count);
-}
-
-int serCOMM::CommOutCount() {
-    const int fd = descriptor();
-    int count = 0;
-    if (::ioctl(fd, TIOCOUTQ, &count) != 0) {
-        throwSystemError(errno);
-    }
-    return count16(count);
+    return queueCount(static_cast<std::size_t>(count));
 }
 
 Bytes serCOMM::CommRead() {
@@ -163,43 +141,31 @@ Bytes serCOMM::CommRead() {
 
 std::size_t serCOMM::CommWrite(const Bytes& data) {
     (void)descriptor();  // a closed port refuses before anything is queued
-    unwritten_ += data;
+    unwritten_.add(data);
     return CommWriteMore();
 }
 
 std::size_t serCOMM::CommWriteMore() {
     const int fd = descriptor();
-    while (unwrittenFrom_ < unwritten_.size()) {
-        const ssize_t put =
-            ::write(fd, unwritten_.data() + unwrittenFrom_, unwritten_.size() - unwrittenFrom_);
-        if (put > 0) {
-            unwrittenFrom_ += static_cast<std::size_t>(put);
-            continue;
+    return unwritten_.writeTo([fd](std::string_view bytes) -> std::size_t {
+        for (;;) {
+            const ssize_t put = ::write(fd, bytes.data(), bytes.size());
+            if (put > 0) {
+                return static_cast<std::size_t>(put);
+            }
+            if (put < 0 && errno == EINTR) {
+                continue;
+            }
+            if (put < 0 && wouldBlock(errno)) {
+                return 0;  // the driver's queue is full
+            }
+            throwSystemError(put < 0 ? errno : EIO);
         }
-        if (put < 0 && errno == EINTR) {
-            continue;
-        }
-        if (put < 0 && wouldBlock(errno)) {
-            return unwritten_.size() - unwrittenFrom_;  // the driver's queue is full
-        }
-        const int error = put < 0 ? errno : EIO;
-        dropUnwritten();
-        throwSystemError(error);
-    }
-    dropUnwritten();  // all gone: the buffer starts again from nothing
-    return 0;
+    });
 }
 
 std::size_t serCOMM::CommDropUnwritten() {
-    return dropUnwritten();
-}
-
-std::size_t serCOMM::dropUnwritten() noexcept {
-    const std::size_t dropped = unwritten_.size() - unwrittenFrom_;
-    unwritten_.clear();
-    unwritten_.shrink_to_fit();
-    unwrittenFrom_ = 0;
-    return dropped;
+    return unwritten_.drop();
 }
 
 bool serCOMM::CommGetLine(int lineMask) {

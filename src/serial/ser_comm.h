@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/ports.h"
+#include "core/radio/unwritten_bytes.h"
 #include "posix/unique_fd.h"
 #include "serial/serial_devices.h"
 
@@ -41,13 +42,10 @@ public:
     void CommSet(const std::string& settings);
     /// Purges both directions, drops what waits to be written, and closes; nothing when closed.
     void CommClose() override;
-    /// Discards everything queued in both directions; nothing when closed.
-    void CommFlush();
     [[nodiscard]] bool CommIsOpen() const override { return port_.valid(); }
-    /// Bytes waiting to be read; throws when the device has gone.
+    /// Bytes waiting to be read, 32,767 at the most (`queueCount`); throws when the device has
+    /// gone.
     [[nodiscard]] int CommInCount() override;
-    /// Bytes written but not yet sent by the driver.
-    [[nodiscard]] int CommOutCount();
     /// Every byte waiting at this moment, empty when there is none; never waits. Throws when
     /// the device has gone.
     [[nodiscard]] Bytes CommRead() override;
@@ -73,14 +71,12 @@ private:
     /// The open port's descriptor; throws when the port is closed.
     [[nodiscard]] int descriptor() const;
     void closePort() noexcept;
-    std::size_t dropUnwritten() noexcept;
     static void configure(int fd, const std::string& settings);
     void raiseModemLines();
 
     UniqueFd port_;
-    /// Bytes handed to CommWrite that the driver has not taken yet, from `unwrittenFrom_` on.
-    Bytes unwritten_;
-    std::size_t unwrittenFrom_ = 0;
+    /// Bytes handed to CommWrite that the driver has not taken yet.
+    UnwrittenBytes unwritten_;
 };
 
 }  // namespace mvs

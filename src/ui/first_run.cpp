@@ -1,39 +1,54 @@
 #include "ui/first_run.h"
 
-#include "core/gateway.h"
+#include "core/view/first_run.h"
 #include "ui/main_window.h"
 
 namespace mvs {
+namespace {
+
+FirstRunSteps stepsOf(const Form2Services& services, const BackdropFactory& makeBackdrop,
+                      std::unique_ptr<QWidget>& backdrop) {
+    return FirstRunSteps{
+        .readFirstError = {},
+        .beep = services.beep,
+        .showBackdrop =
+            [&backdrop, &makeBackdrop](bool shown) {
+                if (shown) {
+                    backdrop = makeBackdrop ? makeBackdrop() : nullptr;
+                    if (backdrop) {
+                        backdrop->show();
+                    }
+                } else if (backdrop) {
+                    backdrop->hide();
+                    backdrop.reset();
+                }
+            },
+        .runOptions =
+            [&services](Settings& edited) {
+                Form2 options(edited, services, nullptr);
+                options.exec();
+            },
+    };
+}
+
+}  // namespace
 
 bool runFirstRunConfiguration(Settings& settings, const Form2Services& services,
                               const BackdropFactory& makeBackdrop) {
-    if (services.beep) {
-        services.beep(Beep::Exclamation);
-    }
-    std::unique_ptr<QWidget> backdrop = makeBackdrop ? makeBackdrop() : nullptr;
-    if (backdrop) {
-        backdrop->show();
-    }
-    {
-        // Whether OK was pressed does not matter here: the passwords decide.
-        Form2 options(settings, services, nullptr);
-        options.exec();
-    }
-    if (backdrop) {
-        backdrop->hide();
-    }
-    backdrop.reset();
-    return startupTestPasses(settings);
+    std::unique_ptr<QWidget> backdrop;
+    return runFirstRun(settings, stepsOf(services, makeBackdrop, backdrop));
 }
 
 bool runFirstRunConfigurationAtStart(Form1& mainWindow, Settings& settings,
                                      const Form2Services& services,
                                      const BackdropFactory& makeBackdrop) {
-    mainWindow.waitForFirstError();
-    if (mainWindow.isUnloaded()) {
-        return false;
-    }
-    return runFirstRunConfiguration(settings, services, makeBackdrop);
+    std::unique_ptr<QWidget> backdrop;
+    FirstRunSteps steps = stepsOf(services, makeBackdrop, backdrop);
+    steps.readFirstError = [&mainWindow] {
+        mainWindow.waitForFirstError();
+        return !mainWindow.isUnloaded();
+    };
+    return runFirstRun(settings, steps);
 }
 
 }  // namespace mvs

@@ -1,6 +1,6 @@
 #pragma once
-// The first-run configuration: a start whose needed server password is missing asks for the
-// settings in the Options dialog before the main window is ever shown.
+// The first-run configuration in Qt: the steps of core/view/first_run.h with the Qt Options
+// dialog and the about box as its backdrop.
 
 #include <QWidget>
 #include <functional>
@@ -15,8 +15,8 @@ class Form1;
 /// Makes the about box shown behind the dialog as a backdrop; may return nullptr for none.
 using BackdropFactory = std::function<std::unique_ptr<QWidget>()>;
 
-/// Sounds the exclamation beep, shows the backdrop modeless, runs the Options dialog modally
-/// without owner, removes the backdrop, and tests the passwords again. Returns true when the
+/// The first run without the wait for a first error (`runFirstRun`): the Options dialog
+/// without owner, the backdrop modeless. Returns true when the
 /// normal start may go on with `settings`; false when the program should end without showing
 /// its main window (the dialog was cancelled, or saved without a needed password).
 bool runFirstRunConfiguration(Settings& settings, const Form2Services& services,

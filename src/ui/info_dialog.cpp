@@ -2,10 +2,12 @@
 
 #include <utility>
 
+#include "core/view/about_text.h"
+
 namespace mvs {
 
 frmInfo::frmInfo(QWidget* mainWindow, Attention attention)
-    : MessageDialog(mainWindow, QStringLiteral("Marvane Source"), Placement::CentredOnScreen),
+    : MessageDialog(mainWindow, QString::fromLatin1(kProgramTitle), Placement::CentredOnScreen),
       mainWindow_(mainWindow),
       attention_(std::move(attention)),
       Command1_(QStringLiteral("Ok")) {

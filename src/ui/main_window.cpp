@@ -10,13 +10,11 @@
 #include <QStringList>
 #include <algorithm>
 #include <array>
-#include <tuple>
 #include <utility>
 #include <vector>
 
-#include "core/gateway.h"
-#include "core/settings/settings_store.h"
 #include "core/settings/window_placement.h"
+#include "core/view/about_text.h"
 #include "ui/about_box.h"
 #include "ui/info_dialog.h"
 #include "ui/logo.h"
@@ -27,13 +25,6 @@
 
 namespace mvs {
 namespace {
-
-/// The lowest the log may be, in twips, however small the window.
-constexpr int kMinListHeight = 350;
-
-constexpr const char* kGpsTestMessage =
-    "0,1,GPS,$GPRMC,174310,A,4920.0564,N,12304.11027,W,001.6,010.0,070110,,*37";
-constexpr const char* kAckTestMessage = "0,1,ACK";
 
 /// The window's client area below the menus and above the status bar; the log fills it, but is
 /// never made lower than a few lines.
@@ -79,7 +70,7 @@ Form1::Form1(Attention attention)
           }
           List1_.addLines(texts);
       }) {
-    setWindowTitle(QStringLiteral("Marvane Source"));
+    setWindowTitle(QString::fromLatin1(kProgramTitle));
     setObjectName(QStringLiteral("Form1"));
     setWindowIcon(QIcon(programLogo(64)));
 
@@ -97,7 +88,7 @@ Form1::Form1(Attention attention)
     menuBar()->addMenu(&FileMenu_);
     menuBar()->addMenu(&ViewMenu_);
     menuBar()->addMenu(&HelpMenu_);
-    connect(&exitChoice_, &QAction::triggered, this, [this] { exitChoice(); });
+    connect(&exitChoice_, &QAction::triggered, this, [this] { behaviour_.exitChoice(); });
     connect(&optionsChoice_, &QAction::triggered, this, [this] { optionsChoice(); });
     connect(&aboutChoice_, &QAction::triggered, this, [this] { aboutChoice(); });
 
@@ -107,17 +98,14 @@ Form1::Form1(Attention attention)
     setCentralWidget(logArea_.get());
 
     // The test buttons: never visible, so an operator cannot press them.
-    for (auto [button, name, message] : {std::tuple{&Command1_, "Command1", kGpsTestMessage},
-                                         std::tuple{&Command2_, "Command2", kAckTestMessage}}) {
+    for (auto [button, name] :
+         {std::pair{&Command1_, "Command1"}, std::pair{&Command2_, "Command2"}}) {
         button->setParent(logArea_.get());
         button->setObjectName(QString::fromLatin1(name));
         button->hide();
-        connect(button, &QPushButton::clicked, this, [this, text = Bytes(message)] {
-            if (engine_ != nullptr) {
-                engine_->InputString(text, false);
-            }
-        });
     }
+    connect(&Command1_, &QPushButton::clicked, this, [this] { behaviour_.Command1_Click(); });
+    connect(&Command2_, &QPushButton::clicked, this, [this] { behaviour_.Command2_Click(); });
 
     statusBar()->setObjectName(QStringLiteral("StatusBar1"));
     statusBar()->setSizeGripEnabled(true);
@@ -134,8 +122,7 @@ Form1::Form1(Attention attention)
 Form1::~Form1() = default;
 
 void Form1::attach(Gateway* engine, SettingsStore* store) {
-    engine_ = engine;
-    store_ = store;
+    behaviour_.attach(engine, store);
 }
 
 void Form1::setOptionsHandler(std::function<void()> showOptions) {
@@ -150,106 +137,76 @@ QLabel& Form1::panel(Panel key) {
 // --- Loading and unloading ---------------------------------------------------------------------
 
 void Form1::ensureLoaded() {
-    if (record_.loaded) {
-        return;
-    }
-    record_.loaded = true;
-    List1_.clear();
-    if (store_ != nullptr) {
-        const QScreen* primary = QGuiApplication::primaryScreen();
-        const QSize screenSize = primary != nullptr ? primary->geometry().size() : QSize();
-        const WindowPlacement placement = correctPlacement(
-            loadWindowPlacement(*store_), ScreenTwips{twipsOfPixels(this, screenSize.width()),
-                                                      twipsOfPixels(this, screenSize.height())});
-        setGeometry(pixelsOfTwips(this, placement.x), pixelsOfTwips(this, placement.y),
-                    pixelsOfTwips(this, placement.width), pixelsOfTwips(this, placement.height));
-        record_.loadedAt(placement);
-        if (placement.state == kWindowMinimized) {
-            setWindowState(Qt::WindowMinimized);
-        } else if (placement.state == kWindowMaximized) {
-            setWindowState(Qt::WindowMaximized);
-        }
-    }
+    behaviour_.ensureLoaded();
 }
 
 void Form1::showAtStart() {
-    if (record_.unloaded) {
-        return;
-    }
-    if (info_) {
-        record_.showWhenInfoCloses = true;
-        return;
-    }
-    show();
-}
-
-void Form1::unloadSteps() {
-    if (record_.unloaded) {
-        return;
-    }
-    record_.unloaded = true;
-    if (record_.loaded) {
-        if (windowState() == Qt::WindowNoState) {
-            record_.normalLeft = twipsOfPixels(this, geometry().x());
-            record_.normalTop = twipsOfPixels(this, geometry().y());
-        }
-        if (store_ != nullptr) {
-            saveWindowPlacement(
-                *store_, record_.placementToSave(windowState().testFlag(Qt::WindowMinimized),
-                                                 windowState().testFlag(Qt::WindowMaximized)));
-        }
-    }
-    if (warning_) {
-        warning_->closeByProgram();
-    }
-    emit unloaded();
+    behaviour_.showAtStart();
 }
 
 WindowPlacement Form1::normalPlacement() const {
-    return record_.normalPlacement();
+    return behaviour_.record().normalPlacement();
 }
 
 // --- The close request -------------------------------------------------------------------------
 
-bool Form1::QueryUnload(CloseReason reason) {
-    const bool ask = closeAsks(isVisible(), reason);
-    restoreFromMinimized();
-    if (!ask) {
-        return true;
-    }
-    frmYesNo question(this);
-    question.cancelYes = false;
-    question.defaultYes = true;
-    question.setText(QStringLiteral("Are you sure you want to exit?"));
-    question.updateLayout();
-    question.exec();
-    return question.responseYes;
-}
-
 void Form1::closeEvent(QCloseEvent* event) {
-    const CloseReason reason = std::exchange(record_.closeReason, CloseReason::Operator);
-    if (!record_.unloaded && !QueryUnload(reason)) {
+    if (behaviour_.closeRequested()) {
+        event->accept();
+    } else {
         event->ignore();
-        return;
     }
-    // The question may have been overtaken by the end of the session, which unloaded already.
-    unloadSteps();
-    event->accept();
 }
 
 void Form1::endSession() {
-    if (record_.unloaded) {
-        return;
-    }
-    record_.closeReason = CloseReason::SessionEnd;
-    restoreFromMinimized();
-    unloadSteps();
-    hide();
+    behaviour_.endSession();
 }
 
-void Form1::exitChoice() {
-    record_.closeReason = CloseReason::Program;
-    close();
+// --- The window's operations for its behaviour --------------------------------------------------
+
+bool Form1::isWindowMinimized() const {
+    return windowState().testFlag(Qt::WindowMinimized);
+}
+
+bool Form1::isWindowMaximized() const {
+    return windowState().testFlag(Qt::WindowMaximized);
+}
+
+ScreenTwips Form1::screenTwips() const {
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    const QSize size = primary != nullptr ? primary->geometry().size() : QSize();
+    return ScreenTwips{twipsOfPixels(this, size.width()), twipsOfPixels(this, size.height())};
+}
+
+WindowPlacement Form1::frameTwips() const {
+    const QRect place = geometry();
+    return WindowPlacement{kWindowNormal, twipsOfPixels(this, place.width()),
+                           twipsOfPixels(this, place.height()), twipsOfPixels(this, place.x()),
+                           twipsOfPixels(this, place.y())};
+}
+
+void Form1::place(const WindowPlacement& placement) {
+    setGeometry(pixelsOfTwips(this, placement.x), pixelsOfTwips(this, placement.y),
+                pixelsOfTwips(this, placement.width), pixelsOfTwips(this, placement.height));
+    if (placement.state == kWindowMinimized) {
+        setWindowState(Qt::WindowMinimized);
+    } else if (placement.state == kWindowMaximized) {
+        setWindowState(Qt::WindowMaximized);
+    }
+}
+
+void Form1::restore(bool maximized) {
+    setWindowState(maximized ? Qt::WindowMaximized : Qt::WindowNoState);
+}
+
+bool Form1::askYesNo(const std::string& question) {
+    frmYesNo dialog(this);
+    dialog.cancelYes = false;
+    dialog.defaultYes = true;
+    dialog.setText(widgetText(question));
+    dialog.updateLayout();
+    dialog.exec();
+    return dialog.responseYes;
 }
 
 // --- Menus ---------------------------------------------------------------------------------------
@@ -269,51 +226,32 @@ void Form1::aboutChoice() {
 
 void Form1::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
-    rememberNormalPlacement();
+    behaviour_.windowChanged();
 }
 
 void Form1::moveEvent(QMoveEvent* event) {
     QMainWindow::moveEvent(event);
-    rememberNormalPlacement();
+    behaviour_.windowChanged();
 }
 
 void Form1::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
     if (event->type() == QEvent::WindowStateChange) {
-        rememberNormalPlacement();
-    }
-}
-
-void Form1::rememberNormalPlacement() {
-    const Qt::WindowStates state = windowState();
-    if (state.testFlag(Qt::WindowMinimized)) {
-        return;
-    }
-    record_.lastWindowState =
-        state.testFlag(Qt::WindowMaximized) ? kWindowMaximized : kWindowNormal;
-    if (state == Qt::WindowNoState && isVisible()) {
-        const QRect place = geometry();
-        record_.keepNormal(WindowPlacement{
-            kWindowNormal, twipsOfPixels(this, place.width()), twipsOfPixels(this, place.height()),
-            twipsOfPixels(this, place.x()), twipsOfPixels(this, place.y())});
+        behaviour_.windowChanged();
     }
 }
 
 void Form1::restoreFromMinimized() {
-    if (windowState().testFlag(Qt::WindowMinimized)) {
-        setWindowState(record_.lastWindowState == kWindowMaximized ? Qt::WindowMaximized
-                                                                   : Qt::WindowNoState);
-    }
+    behaviour_.restoreFromMinimized();
 }
 
 // --- The log -------------------------------------------------------------------------------------
 
 bool Form1::showFirstError(const std::string& text) {
-    if (isVisible() || record_.infoShown) {
-        return false;
-    }
-    // Set before the dialog shows: a second error while it is open only goes to the list.
-    record_.infoShown = true;
+    return behaviour_.showFirstError(text);
+}
+
+void Form1::openFirstError(const std::string& text) {
     // The dialog does not hold up the caller: the engine goes on with its step, and the start
     // shows the main window once the operator has read the message.
     info_ = std::make_unique<frmInfo>(this, attention_);
@@ -322,11 +260,10 @@ bool Form1::showFirstError(const std::string& text) {
     info_->setWindowModality(Qt::ApplicationModal);
     connect(info_.get(), &QDialog::finished, this, [this] { infoClosed(); });
     info_->show();
-    return true;
 }
 
 void Form1::waitForFirstError() {
-    if (!info_ || record_.unloaded) {
+    if (!info_ || isUnloaded()) {
         return;
     }
     QEventLoop untilRead;
@@ -337,9 +274,7 @@ void Form1::waitForFirstError() {
 
 void Form1::infoClosed() {
     releaseLater(info_);
-    if (std::exchange(record_.showWhenInfoCloses, false)) {
-        showAtStart();
-    }
+    behaviour_.firstErrorClosed();
 }
 
 void Form1::beep(Beep kind) {
@@ -367,15 +302,13 @@ bool Form1::isWarningOpen() const {
 }
 
 void Form1::showWarning(const std::string& message) {
-    if (warning_) {
-        return;
-    }
+    behaviour_.showWarning(message);
+}
+
+void Form1::openWarning(const std::string& message) {
     // Opened without a nested event loop: the warning tick that raised it returns at once.
-    warning_ = std::make_unique<frmWarning>(this, attention_, [this] {
-        if (engine_ != nullptr) {
-            engine_->warningDismissed();
-        }
-    });
+    warning_ =
+        std::make_unique<frmWarning>(this, attention_, [this] { behaviour_.warningDismissed(); });
     warning_->setText(widgetText(message));
     warning_->updateLayout();
     warning_->setWindowModality(Qt::ApplicationModal);
@@ -384,6 +317,10 @@ void Form1::showWarning(const std::string& message) {
 }
 
 void Form1::closeWarning() {
+    behaviour_.closeWarning();
+}
+
+void Form1::closeWarningDialog() {
     if (warning_) {
         warning_->closeByProgram();
     }

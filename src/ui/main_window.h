@@ -1,7 +1,9 @@
 #pragma once
 // Form1, the main window: the event log, the status bar with the link panels, the menus, and
 // the close request. It is the engine's view; its list shows the event log's lines through
-// logLines(). The start-up (core/startup) decides when it loads and unloads.
+// logLines(). What it does on load, close, unload, a first error and a warning is its
+// MainWindowBehaviour's (core/view), the same as the Windows window's; it draws and hands the
+// toolkit's events there. The start-up (core/startup) decides when it loads and unloads.
 
 #include <QAction>
 #include <QLabel>
@@ -17,6 +19,7 @@
 #include "core/log/event_log.h"
 #include "core/ports.h"
 #include "core/settings/settings.h"
+#include "core/view/main_window_behaviour.h"
 #include "core/view/main_window_record.h"
 #include "qt/batched_log_sink.h"
 #include "ui/attention.h"
@@ -29,7 +32,7 @@ class SettingsStore;
 class frmInfo;
 class frmWarning;
 
-class Form1 final : public QMainWindow, public GatewayView {
+class Form1 final : public QMainWindow, public GatewayView, private MainWindowOperations {
     Q_OBJECT
 public:
     explicit Form1(Attention attention = Attention::system());
@@ -50,7 +53,7 @@ public:
     /// The window's load steps: the log list empties, the placement is read and applied. Runs
     /// once; the start-up calls it at the first use of the window, whatever that is.
     void ensureLoaded();
-    [[nodiscard]] bool isLoaded() const { return record_.loaded; }
+    [[nodiscard]] bool isLoaded() const { return behaviour_.record().loaded; }
     /// Shows the window at the end of the start; while the first error's dialog is still open,
     /// the window shows once it is closed.
     void showAtStart();
@@ -59,7 +62,7 @@ public:
     void waitForFirstError();
     /// Ends the run without a question (log-out, shut-down, a stop signal, a start given up).
     void endSession();
-    [[nodiscard]] bool isUnloaded() const { return record_.unloaded; }
+    [[nodiscard]] bool isUnloaded() const { return behaviour_.record().unloaded; }
 
     /// The log's lines for the list: those of one event-loop turn reach it together.
     [[nodiscard]] LogLineSink& logLines() { return listLines_; }
@@ -81,8 +84,10 @@ public:
     [[nodiscard]] QLabel& panel(Panel key);
     [[nodiscard]] frmWarning* warningDialog() const { return warning_.get(); }
     [[nodiscard]] frmInfo* infoDialog() const { return info_.get(); }
-    [[nodiscard]] bool infoShown() const { return record_.infoShown; }
-    [[nodiscard]] std::int16_t lastWindowState() const { return record_.lastWindowState; }
+    [[nodiscard]] bool infoShown() const { return behaviour_.record().infoShown; }
+    [[nodiscard]] std::int16_t lastWindowState() const {
+        return behaviour_.record().lastWindowState;
+    }
     /// The normal-state placement in twips as the unload steps would save it.
     [[nodiscard]] WindowPlacement normalPlacement() const;
 
@@ -97,19 +102,34 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    /// Whether the close goes on: the operator's and the program's closes ask first.
-    bool QueryUnload(CloseReason reason);
-    void unloadSteps();
-    void exitChoice();
+    // MainWindowOperations
+    [[nodiscard]] bool isWindowVisible() const override { return isVisible(); }
+    [[nodiscard]] bool isWindowMinimized() const override;
+    [[nodiscard]] bool isWindowMaximized() const override;
+    [[nodiscard]] ScreenTwips screenTwips() const override;
+    [[nodiscard]] WindowPlacement frameTwips() const override;
+    void place(const WindowPlacement& placement) override;
+    void clearLog() override { List1_.clear(); }
+    void showWindow() override { show(); }
+    void hideWindow() override { hide(); }
+    void restore(bool maximized) override;
+    bool askYesNo(const std::string& question) override;
+    void openFirstError(const std::string& text) override;
+    [[nodiscard]] bool isFirstErrorShown() const override { return info_ != nullptr; }
+    void openWarning(const std::string& message) override;
+    [[nodiscard]] bool isWarningShown() const override { return warning_ != nullptr; }
+    void closeWarningDialog() override;
+    void requestClose() override { close(); }
+    void afterUnload() override { emit unloaded(); }
+
     void optionsChoice();
     void aboutChoice();
     void infoClosed();
     void warningClosed();
-    void rememberNormalPlacement();
 
     Attention attention_;
-    Gateway* engine_ = nullptr;
-    SettingsStore* store_ = nullptr;
+    // First, so that it goes last: the dialogs that close as the window goes still reach it.
+    MainWindowBehaviour behaviour_{*this};
     std::function<void()> showOptions_;
 
     QMenu FileMenu_;
@@ -129,8 +149,6 @@ private:
 
     std::unique_ptr<frmInfo> info_;
     std::unique_ptr<frmWarning> warning_;
-
-    MainWindowRecord record_;
 };
 
 }  // namespace mvs

@@ -9,7 +9,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <algorithm>
-#include <exception>
 #include <utility>
 
 #include "core/settings/settings_schema.h"
@@ -21,27 +20,6 @@
 
 namespace mvs {
 namespace {
-
-/// The caption "Updating..." and the busy cursor while OK saves; both go back however the
-/// save ends.
-class BusyScope {
-public:
-    explicit BusyScope(QWidget& window) : window_(window) {
-        window_.setWindowTitle(QStringLiteral("Updating..."));
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-    }
-    ~BusyScope() {
-        QApplication::restoreOverrideCursor();
-        window_.setWindowTitle(fromAnsi(optionsDialogLayout().caption));
-    }
-    BusyScope(const BusyScope&) = delete;
-    BusyScope& operator=(const BusyScope&) = delete;
-    BusyScope(BusyScope&&) = delete;
-    BusyScope& operator=(BusyScope&&) = delete;
-
-private:
-    QWidget& window_;
-};
 
 QRect pixelsOf(const TwipScale& scale, const TwipRect& place) {
     return scale.rect(place.left, place.top, place.width, place.height);
@@ -58,8 +36,25 @@ std::string textOf(const QLineEdit* field) {
 
 }  // namespace
 
+OptionsActions Form2::actionsOf(const Form2Services& services) {
+    OptionsActions actions{.save = services.save,
+                           .log = services.log,
+                           .showInfo = {},
+                           .beep = services.beep,
+                           .deviceOf = [](int comPort) { return comPortDevice(comPort); }};
+    if (services.showInfo) {
+        actions.showInfo = [this, showInfo = services.showInfo](const std::string& message) {
+            showInfo(this, message, true);
+        };
+    }
+    return actions;
+}
+
 Form2::Form2(Settings& running, Form2Services services, QWidget* owner)
-    : QDialog(owner), running_(running), services_(std::move(services)) {
+    : QDialog(owner),
+      running_(running),
+      services_(std::move(services)),
+      controller_(running_, actionsOf(services_), *this) {
     if (!services_.listDevices) {
         services_.listDevices = [] { return listSerialDevices(); };
     }
@@ -160,11 +155,13 @@ void Form2::buildButtons(const TwipScale& scale) {
         button->setGeometry(pixelsOf(scale, layout.place));
         switch (layout.button) {
             case OptionsButton::Defaults:
-                connect(button, &QPushButton::clicked, this, &Form2::Command3_Click);
+                connect(button, &QPushButton::clicked, this,
+                        [this] { controller_.Command3_Click(); });
                 break;
             case OptionsButton::Ok:
                 button->setDefault(true);
-                connect(button, &QPushButton::clicked, this, &Form2::Command1_Click);
+                connect(button, &QPushButton::clicked, this,
+                        [this] { controller_.Command1_Click(); });
                 break;
             case OptionsButton::Cancel:
                 // Cancel, Esc and the close box all leave settingsOK false.
@@ -175,45 +172,23 @@ void Form2::buildButtons(const TwipScale& scale) {
 }
 
 void Form2::loadFields() {
-    const OptionsFields values = optionsFieldsOf(running_);
     for (const Field& field : fields_) {
-        if (field.devices != nullptr) {
-            for (const SerialDevice& device : services_.listDevices()) {
-                field.devices->addItem(fromAnsi(device.path));
-                if (!device.node.empty()) {
-                    field.devices->setItemData(field.devices->count() - 1, fromAnsi(device.node),
-                                               Qt::ToolTipRole);
-                }
+        if (field.devices == nullptr) {
+            continue;
+        }
+        for (const SerialDevice& device : services_.listDevices()) {
+            field.devices->addItem(fromAnsi(device.path));
+            if (!device.node.empty()) {
+                field.devices->setItemData(field.devices->count() - 1, fromAnsi(device.node),
+                                           Qt::ToolTipRole);
             }
         }
-        if (field.check != nullptr) {
-            field.check->setChecked(values.checked(*field.row));
-        } else {
-            setWholeText(*field.text, fromAnsi(values.text(*field.row)));
-        }
     }
-    // An empty device means the port number's own device; its placeholder shows which one.
+    controller_.loadFields();
     if (const Field* port = fieldOf("COM", "Port")) {
-        connect(port->text, &QLineEdit::textChanged, this, &Form2::showDefaultDevice);
+        connect(port->text, &QLineEdit::textChanged, this,
+                [this] { controller_.showDefaultDevice(); });
     }
-    showDefaultDevice();
-    settingsOK_ = false;
-}
-
-void Form2::showDefaultDevice() {
-    const Field* port = fieldOf("COM", "Port");
-    const Field* device = fieldOf("COM", "Device");
-    if (port == nullptr || device == nullptr) {
-        return;
-    }
-    const std::string portText = textOf(port->text);
-    QString placeholder;
-    if (!checkSettingValue(*port->row, portText)) {
-        Settings withPort;
-        port->row->set(withPort, storedValueOf(*port->row, portText));
-        placeholder = fromAnsi(serialDevicePath(withPort));
-    }
-    device->text->setPlaceholderText(placeholder);
 }
 
 const Form2::Field* Form2::fieldOf(const SettingRow* row) const {
@@ -226,7 +201,7 @@ const Form2::Field* Form2::fieldOf(std::string_view section, std::string_view ke
     return fieldOf(findSettingRow(section, key));
 }
 
-OptionsFields Form2::fields() const {
+OptionsFields Form2::readFields() const {
     OptionsFields values;
     for (const Field& field : fields_) {
         if (field.check != nullptr) {
@@ -240,79 +215,58 @@ OptionsFields Form2::fields() const {
     return values;
 }
 
-void Form2::info(const std::string& message) {
-    if (services_.showInfo) {
-        services_.showInfo(this, message, true);
-    } else if (services_.beep) {
-        services_.beep(Beep::Exclamation);
+void Form2::showText(const SettingRow& row, const std::string& text) {
+    if (const Field* field = fieldOf(&row); field != nullptr && field->text != nullptr) {
+        setWholeText(*field->text, fromAnsi(text));
     }
 }
 
-void Form2::refuse(const OptionsRejection& rejection) {
-    const Field* refused = fieldOf(rejection.row);
-    QLineEdit* text = refused != nullptr ? refused->text : nullptr;
-    switch (rejection.problem) {
-        case OptionsProblem::EmptyField:
-            if (services_.beep) {
-                services_.beep(Beep::Exclamation);
-            }
-            if (text != nullptr) {
-                text->setFocus(Qt::OtherFocusReason);
-            }
-            break;
-        case OptionsProblem::InvalidValue:
-            info(rejection.message);
-            if (text != nullptr) {
-                text->setFocus(Qt::OtherFocusReason);
-                text->selectAll();
-            }
-            break;
-        case OptionsProblem::SameEmailServer:
-            info(rejection.message);
-            break;
+void Form2::showChecked(const SettingRow& row, bool checked) {
+    if (const Field* field = fieldOf(&row); field != nullptr && field->check != nullptr) {
+        field->check->setEnabled(true);
+        field->check->setChecked(checked);
     }
 }
 
-void Form2::save(const OptionsFields& accepted) {
-    const BusyScope busy(*this);
-    try {
-        applyOptions(accepted, running_);
-        statusEditor_->saveInto(running_);
-        // One replacement of the file with every key in order; the store logs a failure.
-        savedToFile_ = services_.save(running_);
-    } catch (const std::exception& error) {
-        services_.log.addText1("<ERROR> Options (" + std::string(error.what()) + ")");
-        savedToFile_ = false;
-    }
-}
-
-void Form2::Command1_Click() {
-    statusEditor_->storeRows();
-    const OptionsFields accepted = fields();
-    if (const auto rejection = checkOptions(accepted)) {
-        refuse(*rejection);
+void Form2::focusField(const SettingRow& row, bool selectAll) {
+    const Field* field = fieldOf(&row);
+    if (field == nullptr || field->text == nullptr) {
         return;
     }
-    save(accepted);
-    if (!savedToFile_) {
-        // The edit is in use, but the next start would silently go back to the old file.
-        info(kSettingsNotSavedText);
+    field->text->setFocus(Qt::OtherFocusReason);
+    if (selectAll) {
+        field->text->selectAll();
     }
-    settingsOK_ = true;
-    accept();
 }
 
-void Form2::Command3_Click() {
-    OptionsFields values = fields();
-    applyOptionsDefaults(values);
-    for (const Field& field : fields_) {
-        if (field.check != nullptr) {
-            // No check box is ever disabled for long: Defaults makes sure of it.
-            field.check->setEnabled(true);
-            field.check->setChecked(values.checked(*field.row));
-        } else if (field.row->resetByDefaults) {
-            setWholeText(*field.text, fromAnsi(values.text(*field.row)));
-        }
+void Form2::showDevicePlaceholder(const std::string& device) {
+    if (const Field* field = fieldOf("COM", "Device"); field != nullptr && field->text != nullptr) {
+        field->text->setPlaceholderText(fromAnsi(device));
+    }
+}
+
+void Form2::storeStatusRows() {
+    statusEditor_->storeRows();
+}
+
+void Form2::saveStatusRows(Settings& running) {
+    statusEditor_->saveInto(running);
+}
+
+void Form2::showBusy(const std::string& caption, bool busy) {
+    setWindowTitle(fromAnsi(caption));
+    if (busy) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    } else {
+        QApplication::restoreOverrideCursor();
+    }
+}
+
+void Form2::finish(bool accepted) {
+    if (accepted) {
+        accept();
+    } else {
+        reject();
     }
 }
 

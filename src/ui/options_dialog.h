@@ -21,6 +21,7 @@
 #include "core/settings/options_layout.h"
 #include "core/settings/password.h"
 #include "core/settings/settings.h"
+#include "core/view/options_controller.h"
 #include "serial/serial_devices.h"
 
 class QCheckBox;
@@ -51,17 +52,19 @@ struct Form2Services {
     std::function<std::vector<SerialDevice>()> listDevices;
 };
 
-class Form2 : public QDialog {
+/// Draws the fields from the settings rows and routes their events to its OptionsController,
+/// which does what the dialog does.
+class Form2 : public QDialog, private OptionsFieldAccess {
     Q_OBJECT
 public:
     /// Loads the fields from `running`, which OK changes and which must outlive the dialog.
     Form2(Settings& running, Form2Services services, QWidget* owner = nullptr);
 
     /// True only after OK has copied the settings into the running settings.
-    [[nodiscard]] bool settingsOK() const { return settingsOK_; }
+    [[nodiscard]] bool settingsOK() const { return controller_.settingsOK(); }
     /// After OK: whether the settings file was written as well. When it was not, the operator
     /// has been told, and the running settings hold the edit for this run only.
-    [[nodiscard]] bool savedToFile() const { return savedToFile_; }
+    [[nodiscard]] bool savedToFile() const { return controller_.savedToFile(); }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -78,23 +81,25 @@ private:
     void buildGroup(const OptionsGroupLayout& group, const TwipScale& scale);
     void addField(QWidget* group, const SettingRow& row, const TwipScale& scale);
     void buildButtons(const TwipScale& scale);
+    [[nodiscard]] OptionsActions actionsOf(const Form2Services& services);
     void loadFields();
-    void showDefaultDevice();
     [[nodiscard]] const Field* fieldOf(const SettingRow* row) const;
     [[nodiscard]] const Field* fieldOf(std::string_view section, std::string_view key) const;
 
-    [[nodiscard]] OptionsFields fields() const;
-    void refuse(const OptionsRejection& rejection);
-    void info(const std::string& message);
-    void save(const OptionsFields& accepted);
-
-    void Command1_Click();  // OK
-    void Command3_Click();  // Defaults
+    // OptionsFieldAccess
+    [[nodiscard]] OptionsFields readFields() const override;
+    void showText(const SettingRow& row, const std::string& text) override;
+    void showChecked(const SettingRow& row, bool checked) override;
+    void focusField(const SettingRow& row, bool selectAll) override;
+    void showDevicePlaceholder(const std::string& device) override;
+    void storeStatusRows() override;
+    void saveStatusRows(Settings& running) override;
+    void showBusy(const std::string& caption, bool busy) override;
+    void finish(bool accepted) override;
 
     Settings& running_;
     Form2Services services_;
-    bool settingsOK_ = false;
-    bool savedToFile_ = false;
+    OptionsController controller_;
     bool shownOnce_ = false;
 
     /// Every edited row's widget, in the order the Tab key visits them.

@@ -4,10 +4,12 @@
 #include <QPalette>
 #include <utility>
 
+#include "core/view/about_text.h"
+
 namespace mvs {
 
 frmWarning::frmWarning(QWidget* mainWindow, Attention attention, std::function<void()> onDismissed)
-    : MessageDialog(mainWindow, QStringLiteral("Marvane Source Warning"),
+    : MessageDialog(mainWindow, QString::fromLatin1(kProgramTitle) + QStringLiteral(" Warning"),
                     Placement::CentredOnScreen),
       mainWindow_(mainWindow),
       attention_(std::move(attention)),
@@ -47,12 +49,8 @@ void frmWarning::Timer1_Timer() {
     if (mainWindow_ != nullptr && attention_.flash) {
         attention_.flash(*mainWindow_, kTickInterval / 2);
     }
-    ++warnTicks_;
-    if (warnTicks_ > 4) {
-        warnTicks_ = 0;
-        if (attention_.beep) {
-            attention_.beep(Beep::Exclamation);
-        }
+    if (ticks_.tick() && attention_.beep) {
+        attention_.beep(Beep::Exclamation);
     }
 }
 

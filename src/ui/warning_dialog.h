@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "core/view/warning_ticks.h"
 #include "ui/attention.h"
 #include "ui/message_dialog.h"
 
@@ -16,7 +17,7 @@ namespace mvs {
 class frmWarning final : public MessageDialog {
     Q_OBJECT
 public:
-    static constexpr int kTickInterval = 500;
+    static constexpr int kTickInterval = kWarningTickInterval;
 
     /// `onDismissed` runs when the operator closes the dialog (OK, Escape, close box); a close
     /// by the program (closeByProgram) does not run it.
@@ -25,9 +26,9 @@ public:
     /// Closes the dialog for the program: a server answered again.
     void closeByProgram();
 
-    /// A tick of the 500 ms timer: the main window blinks, every fifth tick beeps.
+    /// A tick of the 500 ms timer: the main window blinks, every fifth tick beeps (WarningTicks).
     void Timer1_Timer();
-    [[nodiscard]] std::int16_t warnTicks() const { return warnTicks_; }
+    [[nodiscard]] std::int16_t warnTicks() const { return ticks_.count(); }
     [[nodiscard]] bool timerRunning() const { return Timer1_.isActive(); }
 
     void done(int result) override;
@@ -41,7 +42,7 @@ private:
     std::function<void()> onDismissed_;
     QPushButton Command1_;
     QTimer Timer1_;
-    std::int16_t warnTicks_ = 0;
+    WarningTicks ticks_;
     bool beepedOnOpening_ = false;
     bool closingByProgram_ = false;
 };

@@ -3,10 +3,12 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 
+#include "core/view/about_text.h"
+
 namespace mvs {
 
 frmYesNo::frmYesNo(QWidget* owner)
-    : MessageDialog(owner, QStringLiteral("Marvane Source"), Placement::CentredOnOwner),
+    : MessageDialog(owner, QString::fromLatin1(kProgramTitle), Placement::CentredOnOwner),
       Command1_(QStringLiteral("&Yes")),
       Command2_(QStringLiteral("&No")) {
     setObjectName(QStringLiteral("frmYesNo"));

@@ -1,6 +1,7 @@
 #include "win32/ser_comm.h"
 
 #include <algorithm>
+#include <string_view>
 #include <vector>
 
 #include "core/radio/line_settings.h"
@@ -46,7 +47,7 @@ BYTE stopBitsOf(StopBits stopBits) {
 
 }  // namespace
 
-std::string serCOMM::devicePathOf(int comPort) const {
+std::string comPortDevice(int comPort) {
     return R"(\\.\COM)" + std::to_string(comPort);
 }
 
@@ -75,8 +76,7 @@ void serCOMM::CommOpen(const std::string& device, const std::string& settings) {
         port_.reset();
         throw;
     }
-    unwritten_.clear();
-    unwrittenFrom_ = 0;
+    unwritten_.drop();
 }
 
 DCB lineControlBlock(DCB driver, const LineSettings& line) {
@@ -127,14 +127,7 @@ void serCOMM::closePort() noexcept {
     }
     ::PurgeComm(port_.get(), PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | PURGE_RXCLEAR);
     port_.reset();
-    unwritten_.clear();
-    unwrittenFrom_ = 0;
-}
-
-void serCOMM::CommFlush() {
-    if (port_.valid()) {
-        ::PurgeComm(port_.get(), PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | PURGE_RXCLEAR);
-    }
+    unwritten_.drop();
 }
 
 HANDLE serCOMM::handle() const {
@@ -155,11 +148,7 @@ COMSTAT serCOMM::status() const {
 }
 
 int serCOMM::CommInCount() {
-    return static_cast<int>(std::min<DWORD>(status().cbInQue, 32767));
-}
-
-int serCOMM::CommOutCount() {
-    return static_cast<int>(std::min<DWORD>(status().cbOutQue, 32767));
+    return queueCount(status().cbInQue);
 }
 
 Bytes serCOMM::CommRead() {
@@ -178,44 +167,35 @@ Bytes serCOMM::CommRead() {
 
 std::size_t serCOMM::CommWrite(const Bytes& data) {
     static_cast<void>(handle());  // a closed port refuses before anything is queued
-    if (unwrittenFrom_ == unwritten_.size()) {
-        unwritten_.clear();
-        unwrittenFrom_ = 0;
-    }
-    unwritten_ += data;
+    unwritten_.add(data);
     return CommWriteMore();
 }
 
 std::size_t serCOMM::CommWriteMore() {
-    try {
-        const std::size_t waiting = unwritten_.size() - unwrittenFrom_;
+    // One write a call, of what the driver's queue has room for: a write that meets a full line
+    // waits for the time-out, and the drain timer offers the rest.
+    bool written = false;
+    return unwritten_.writeTo([this, &written](std::string_view bytes) -> std::size_t {
         const DWORD queued = status().cbOutQue;
-        if (waiting == 0 || queued >= kSerialQueueBytes) {
-            return waiting;
+        if (written || queued >= kSerialQueueBytes) {
+            return 0;
         }
+        written = true;
         const DWORD ask =
-            static_cast<DWORD>(std::min<std::size_t>(waiting, kSerialQueueBytes - queued));
+            static_cast<DWORD>(std::min<std::size_t>(bytes.size(), kSerialQueueBytes - queued));
         DWORD put = 0;
-        if (::WriteFile(handle(), unwritten_.data() + unwrittenFrom_, ask, &put, nullptr) == 0) {
+        if (::WriteFile(handle(), bytes.data(), ask, &put, nullptr) == 0) {
             const DWORD error = ::GetLastError();
             if (error != 0) {
                 throwSystemError(error);
             }
         }
-        unwrittenFrom_ += put;
-        return unwritten_.size() - unwrittenFrom_;
-    } catch (const SerialError&) {
-        unwritten_.clear();  // a failed line drops what waited
-        unwrittenFrom_ = 0;
-        throw;
-    }
+        return put;
+    });
 }
 
 std::size_t serCOMM::CommDropUnwritten() {
-    const std::size_t dropped = unwritten_.size() - unwrittenFrom_;
-    unwritten_.clear();
-    unwrittenFrom_ = 0;
-    return dropped;
+    return unwritten_.drop();
 }
 
 bool serCOMM::CommGetLine(DWORD lineMask) const {

@@ -12,12 +12,16 @@
 
 #include "core/ports.h"
 #include "core/radio/line_settings.h"
+#include "core/radio/unwritten_bytes.h"
 #include "win32/unique_handle.h"
 
 namespace mvs {
 
 /// The driver's queues, each way, asked for at open.
 inline constexpr DWORD kSerialQueueBytes = 2048;
+
+/// The device of COM port `comPort`: "\\.\COM" + the number.
+std::string comPortDevice(int comPort);
 
 /// `driver`'s block with the line settings applied: the baud rate, parity, data and stop bits of
 /// `line`, and the flag word 0x1011 (binary, parity not checked, no flow control, DTR and RTS
@@ -33,17 +37,16 @@ public:
     serCOMM& operator=(serCOMM&&) = delete;
     ~serCOMM() override { CommClose(); }
 
-    /// "\\.\COM" + the number.
-    [[nodiscard]] std::string devicePathOf(int comPort) const override;
+    [[nodiscard]] std::string devicePathOf(int comPort) const override {
+        return comPortDevice(comPort);
+    }
     void CommOpen(const std::string& device, const std::string& settings) override;
     /// Applies a settings text to the open port; on failure the line keeps its settings.
     void CommSet(const std::string& settings);
     void CommClose() override;
-    /// Discards everything queued in both directions; nothing when closed.
-    void CommFlush();
     [[nodiscard]] bool CommIsOpen() const override { return port_.valid(); }
+    /// Bytes waiting to be read, 32,767 at the most (`queueCount`).
     [[nodiscard]] int CommInCount() override;
-    [[nodiscard]] int CommOutCount();
     [[nodiscard]] Bytes CommRead() override;
     std::size_t CommWrite(const Bytes& data) override;
     std::size_t CommWriteMore() override;
@@ -64,8 +67,7 @@ private:
     void closePort() noexcept;
 
     UniqueHandle port_;
-    Bytes unwritten_;
-    std::size_t unwrittenFrom_ = 0;
+    UnwrittenBytes unwritten_;
 };
 
 }  // namespace mvs

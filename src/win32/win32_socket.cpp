@@ -166,6 +166,7 @@ void Win32Socket::resetQuietly() {
     }
     ++generation_;
     state_ = kSocketClosed;
+    shown_.reset();
     inbox_.clear();
     outbox_.clear();
     sentFrom_ = 0;
@@ -209,7 +210,7 @@ void Win32Socket::onEvent(SOCKET socket, int event, int error) {
                 ::setsockopt(socket_, IPPROTO_TCP, TCP_NODELAY,
                              reinterpret_cast<const char*>(&noDelay), sizeof noDelay);
             }
-            post([this] {
+            postStateChange(kSocketConnected, [this] {
                 if (events_.onConnect) {
                     events_.onConnect();
                 }
@@ -306,7 +307,7 @@ void Win32Socket::flush() {
 
 void Win32Socket::endWithClose() {
     state_ = kSocketPeerClosing;
-    post([this] {
+    postStateChange(kSocketPeerClosing, [this] {
         if (events_.onClose) {
             events_.onClose();
         }
@@ -318,10 +319,18 @@ void Win32Socket::endWithError(int number) {
     outbox_.clear();
     sentFrom_ = 0;
     const std::string description = systemErrorText(static_cast<DWORD>(number));
-    post([this, number, description] {
+    postStateChange(kSocketError, [this, number, description] {
         if (events_.onError) {
             events_.onError(number, description);
         }
+    });
+}
+
+void Win32Socket::postStateChange(int stateOnDelivery, std::function<void()> deliver) {
+    shown_.queued();
+    post([this, stateOnDelivery, deliver = std::move(deliver)] {
+        shown_.delivered(stateOnDelivery);
+        deliver();
     });
 }
 

@@ -9,6 +9,8 @@
 //   the system's text.
 // - A close() asked for by the core raises no event, and events that were waiting then are
 //   dropped; no event is raised from inside a call the core makes.
+// - state() changes together with the event that tells of the change, never before it
+//   (`DeliveredSocketState`, the rule of every platform's socket).
 // Bytes handed to send() that the system does not take at once wait here and go out as it
 // takes them (FD_WRITE); onSent tells when all are taken.
 // It is also the connection a Win32ListeningSocket takes (adopt()), for the monitoring.
@@ -21,6 +23,7 @@
 #include <string>
 
 #include "core/ports.h"
+#include "core/server/delivered_socket_state.h"
 #include "win32/message_loop.h"
 
 namespace mvs {
@@ -39,7 +42,7 @@ public:
     /// Takes `socket`, a connection a listening socket accepted, as this one's connection.
     void adopt(SOCKET socket);
 
-    [[nodiscard]] int state() const override { return state_; }
+    [[nodiscard]] int state() const override { return shown_.shown(state_); }
     /// Starts the attempt. A host name that is not an IPv4 address is looked up first, which
     /// waits for the resolver. Fails at once for a port outside 1..65535 or an unknown host.
     std::optional<std::string> connectTo(const std::string& host, int port) override;
@@ -63,6 +66,8 @@ private:
     void endWithError(int number);
     /// Closes the Winsock socket without any event, and forgets queued events.
     void resetQuietly();
+    /// Queues an event that changes state() to `stateOnDelivery` when it is delivered.
+    void postStateChange(int stateOnDelivery, std::function<void()> deliver);
     /// Runs `deliver` from the loop, unless close() or connectTo() came first.
     void post(std::function<void()> deliver);
 
@@ -70,7 +75,9 @@ private:
     UINT message_;
     SOCKET socket_ = INVALID_SOCKET;
     SocketEvents events_;
+    /// The socket's own state; the engine sees it through `shown_`.
     int state_ = kSocketClosed;
+    DeliveredSocketState shown_;
     Bytes inbox_;
     Bytes outbox_;
     std::size_t sentFrom_ = 0;

@@ -114,7 +114,7 @@ HWND DialogWindow::addControl(const wchar_t* windowClass, std::wstring_view text
     return control;
 }
 
-void DialogWindow::widenToCaption(HWND checkBox) const {
+int DialogWindow::captionNeed(HWND checkBox) const {
     const int length = ::GetWindowTextLengthW(checkBox);
     std::wstring caption(static_cast<std::size_t>(length) + 1, L'\0');
     ::GetWindowTextW(checkBox, caption.data(), length + 1);
@@ -126,13 +126,27 @@ void DialogWindow::widenToCaption(HWND checkBox) const {
     ::SelectObject(dc, old);
     ::ReleaseDC(checkBox, dc);
     // The box itself and the gap before the caption.
-    const int needed = extent.cx + ::GetSystemMetrics(SM_CXMENUCHECK) + pixels(120);
+    return extent.cx + ::GetSystemMetrics(SM_CXMENUCHECK) + pixels(120);
+}
+
+void DialogWindow::widenToCaption(HWND checkBox) const {
+    const int needed = captionNeed(checkBox);
     RECT place{};
     ::GetWindowRect(checkBox, &place);
     if (place.right - place.left < needed) {
         ::SetWindowPos(checkBox, nullptr, 0, 0, needed, place.bottom - place.top,
                        SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
+}
+
+void DialogWindow::fitCaptionBetween(HWND checkBox, int leftLimit, int rightLimit) const {
+    RECT place{};
+    ::GetWindowRect(checkBox, &place);
+    ::MapWindowPoints(nullptr, window_, reinterpret_cast<POINT*>(&place), 2);
+    const HorizontalSpan span = fitBetween(HorizontalSpan{place.left, place.right - place.left},
+                                           captionNeed(checkBox), leftLimit, rightLimit);
+    ::SetWindowPos(checkBox, nullptr, span.left, place.top, span.width, place.bottom - place.top,
+                   SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 int DialogWindow::pixels(int twips) const {

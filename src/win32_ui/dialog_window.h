@@ -60,9 +60,14 @@ protected:
     /// Widens a check box whose caption does not fit it in the dialog's font: a caption is never
     /// clipped.
     void widenToCaption(HWND checkBox) const;
+    /// As widenToCaption, but the check box stays within `leftLimit` and `rightLimit` (pixels in
+    /// the dialog): it grows to the right as far as it may, then moves left (fitBetween).
+    void fitCaptionBetween(HWND checkBox, int leftLimit, int rightLimit) const;
     [[nodiscard]] HWND item(int id) const { return ::GetDlgItem(window_, id); }
     [[nodiscard]] int pixels(int twips) const;
     [[nodiscard]] RECT pixelRect(int left, int top, int width, int height) const;
+    /// The width a check box needs to show its caption whole, in pixels.
+    [[nodiscard]] int captionNeed(HWND checkBox) const;
     /// Sizes the window so that its inner area is `width` x `height` pixels.
     void setInnerSize(int width, int height);
     /// Centres the window on `area`'s window, or on the screen's work area for none.

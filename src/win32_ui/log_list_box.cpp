@@ -1,5 +1,7 @@
 #include "win32_ui/log_list_box.h"
 
+#include <algorithm>
+
 #include "core/view/log_list_rules.h"
 #include "win32_ui/screen_units.h"
 
@@ -16,9 +18,6 @@ void LogListBox::create(HWND parent) {
                               ::GetModuleHandleW(nullptr), nullptr);
     ::SendMessageW(list_, WM_SETFONT, reinterpret_cast<WPARAM>(::GetStockObject(DEFAULT_GUI_FONT)),
                    FALSE);
-    // Lines longer than the list can be scrolled to sideways.
-    ::SendMessageW(list_, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(pixelsOfTwips(list_, 14400)),
-                   0);
     setAlarm(true);
 }
 
@@ -45,10 +44,15 @@ void LogListBox::addLines(const std::vector<std::string>& lines) {
     for (const std::string& line : lines) {
         const std::wstring text = wideOfAnsi(line);
         ::SendMessageW(list_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+        widths_.push_back(widthOf(text));
     }
     for (int i = 0; i < plan.removeFront; ++i) {
         ::SendMessageW(list_, LB_DELETESTRING, 0, 0);
+        if (!widths_.empty()) {
+            widths_.pop_front();
+        }
     }
+    fitScrollWidth();
     if (plan.follow) {
         showNewest();
     } else if (plan.removeFront > 0) {
@@ -62,6 +66,30 @@ void LogListBox::addLines(const std::vector<std::string>& lines) {
 
 void LogListBox::clear() {
     ::SendMessageW(list_, LB_RESETCONTENT, 0, 0);
+    widths_.clear();
+    fitScrollWidth();
+}
+
+int LogListBox::widthOf(const std::wstring& text) const {
+    HDC context = ::GetDC(list_);
+    auto* font = reinterpret_cast<HFONT>(::SendMessageW(list_, WM_GETFONT, 0, 0));
+    HGDIOBJ before = ::SelectObject(context, font);
+    SIZE extent{};
+    ::GetTextExtentPoint32W(context, text.c_str(), static_cast<int>(text.size()), &extent);
+    ::SelectObject(context, before);
+    ::ReleaseDC(list_, context);
+    // The list box draws its lines a little in from its left edge.
+    return extent.cx + 2 * ::GetSystemMetrics(SM_CXBORDER) + 2;
+}
+
+int LogListBox::scrollWidth() const {
+    return static_cast<int>(::SendMessageW(list_, LB_GETHORIZONTALEXTENT, 0, 0));
+}
+
+void LogListBox::fitScrollWidth() {
+    const int widest = widths_.empty() ? 0 : *std::ranges::max_element(widths_);
+    // The list shows its sideways bar only while this is wider than the list.
+    ::SendMessageW(list_, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(widest), 0);
 }
 
 void LogListBox::showNewest() {

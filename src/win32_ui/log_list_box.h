@@ -1,10 +1,12 @@
 #pragma once
 // The event log of the main window (List1) in a Windows list box: the newest 200 lines, yellow
 // on red while the alarm is on, and a view that follows new lines unless the operator is reading
-// an older one (the rules are core/view/log_list_rules.h).
+// an older one (the rules are core/view/log_list_rules.h). It scrolls sideways only while a line
+// is wider than the list.
 
 #include <windows.h>
 
+#include <deque>
 #include <optional>
 #include <string>
 #include <vector>
@@ -47,10 +49,18 @@ public:
     [[nodiscard]] int topRow() const;
     [[nodiscard]] bool focusLost() const { return focusLost_; }
 
+    /// How far the list scrolls sideways: the widest line's width in pixels.
+    [[nodiscard]] int scrollWidth() const;
+
 private:
     void showNewest();
+    [[nodiscard]] int widthOf(const std::wstring& text) const;
+    /// Sets the sideways scroll to the widest line in the list.
+    void fitScrollWidth();
 
     HWND list_ = nullptr;
+    /// Each line's width in pixels, in the list's order.
+    std::deque<int> widths_;
     bool focusLost_ = false;
     std::optional<bool> alarm_;
     Brush red_{::CreateSolidBrush(RGB(255, 0, 0))};

@@ -7,9 +7,6 @@
 #include <exception>
 #include <utility>
 
-#include "core/gateway.h"
-#include "core/settings/settings_store.h"
-#include "core/settings/window_placement.h"
 #include "core/view/about_text.h"
 #include "win32_ui/resource_ids.h"
 #include "win32_ui/screen_units.h"
@@ -18,8 +15,6 @@ namespace mvs {
 namespace {
 
 constexpr wchar_t kClassName[] = L"mvsource.Form1";
-/// The lowest the log may be, in twips, however small the window.
-constexpr int kMinListHeight = 350;
 /// A modeless dialog has gone; the window lets go of it outside the dialog's own handlers.
 constexpr UINT kInfoClosedMessage = WM_APP + 1;
 constexpr UINT kWarningClosedMessage = WM_APP + 2;
@@ -27,9 +22,6 @@ constexpr UINT kWarningClosedMessage = WM_APP + 2;
 // The hidden test buttons: never visible, so an operator cannot press them.
 constexpr int kCommand1Id = 1101;
 constexpr int kCommand2Id = 1102;
-constexpr const char* kGpsTestMessage =
-    "0,1,GPS,$GPRMC,174310,A,4920.0564,N,12304.11027,W,001.6,010.0,070110,,*37";
-constexpr const char* kAckTestMessage = "0,1,ACK";
 
 void registerClass() {
     WNDCLASSEXW windowClass{};
@@ -47,7 +39,7 @@ void registerClass() {
 
 }  // namespace
 
-MainWindow::MainWindow(Win32Attention attention) : attention_(std::move(attention)) {
+Form1::Form1(Win32Attention attention) : attention_(std::move(attention)) {
     registerClass();
     HINSTANCE instance = ::GetModuleHandleW(nullptr);
     shortcuts_ = ::LoadAcceleratorsW(instance, MAKEINTRESOURCEW(MVS_MAIN_SHORTCUTS));
@@ -65,7 +57,7 @@ MainWindow::MainWindow(Win32Attention attention) : attention_(std::move(attentio
     setOptionsHandler({});
 }
 
-MainWindow::~MainWindow() {
+Form1::~Form1() {
     warning_.reset();
     info_.reset();
     backdrop_.reset();
@@ -75,7 +67,7 @@ MainWindow::~MainWindow() {
     }
 }
 
-void MainWindow::onCreate(HWND window) {
+void Form1::onCreate(HWND window) {
     List1_.create(window);
     StatusBar1_.create(window);
     for (const auto& [id, name] :
@@ -88,12 +80,11 @@ void MainWindow::onCreate(HWND window) {
     layOut();
 }
 
-void MainWindow::attach(Gateway* engine, SettingsStore* store) {
-    engine_ = engine;
-    store_ = store;
+void Form1::attach(Gateway* engine, SettingsStore* store) {
+    behaviour_.attach(engine, store);
 }
 
-void MainWindow::setOptionsHandler(std::function<void()> showOptions) {
+void Form1::setOptionsHandler(std::function<void()> showOptions) {
     showOptions_ = std::move(showOptions);
     ::EnableMenuItem(::GetMenu(window_), MVS_OPTIONS_CHOICE,
                      MF_BYCOMMAND | (showOptions_ ? MF_ENABLED : MF_GRAYED));
@@ -101,33 +92,53 @@ void MainWindow::setOptionsHandler(std::function<void()> showOptions) {
 
 // --- Loading and unloading ---------------------------------------------------------------------
 
-void MainWindow::ensureLoaded() {
-    if (record_.loaded) {
-        return;
-    }
-    record_.loaded = true;
-    List1_.clear();
-    if (store_ == nullptr) {
-        return;
-    }
-    const ScreenTwips screen{twipsOfPixels(window_, ::GetSystemMetrics(SM_CXSCREEN)),
-                             twipsOfPixels(window_, ::GetSystemMetrics(SM_CYSCREEN))};
-    const WindowPlacement placement = correctPlacement(loadWindowPlacement(*store_), screen);
+void Form1::ensureLoaded() {
+    behaviour_.ensureLoaded();
+}
+
+void Form1::showAtStart() {
+    behaviour_.showAtStart();
+}
+
+void Form1::endSession() {
+    behaviour_.endSession();
+}
+
+// --- The window's operations for its behaviour --------------------------------------------------
+
+bool Form1::isWindowVisible() const {
+    return ::IsWindowVisible(window_) != FALSE;
+}
+
+bool Form1::isWindowMinimized() const {
+    return ::IsIconic(window_) != FALSE;
+}
+
+bool Form1::isWindowMaximized() const {
+    return ::IsZoomed(window_) != FALSE;
+}
+
+ScreenTwips Form1::screenTwips() const {
+    return ScreenTwips{twipsOfPixels(window_, ::GetSystemMetrics(SM_CXSCREEN)),
+                       twipsOfPixels(window_, ::GetSystemMetrics(SM_CYSCREEN))};
+}
+
+WindowPlacement Form1::frameTwips() const {
+    RECT place{};
+    ::GetWindowRect(window_, &place);
+    return WindowPlacement{kWindowNormal, twipsOfPixels(window_, place.right - place.left),
+                           twipsOfPixels(window_, place.bottom - place.top),
+                           twipsOfPixels(window_, place.left), twipsOfPixels(window_, place.top)};
+}
+
+void Form1::place(const WindowPlacement& placement) {
     ::SetWindowPos(window_, nullptr, pixelsOfTwips(window_, placement.x),
                    pixelsOfTwips(window_, placement.y), pixelsOfTwips(window_, placement.width),
                    pixelsOfTwips(window_, placement.height), SWP_NOZORDER | SWP_NOACTIVATE);
-    record_.loadedAt(placement);
     startState_ = placement.state;
 }
 
-void MainWindow::showAtStart() {
-    if (record_.unloaded) {
-        return;
-    }
-    if (info_ && info_->isOpen()) {
-        record_.showWhenInfoCloses = true;
-        return;
-    }
+void Form1::showWindow() {
     const int show = startState_ == kWindowMinimized   ? SW_SHOWMINIMIZED
                      : startState_ == kWindowMaximized ? SW_SHOWMAXIMIZED
                                                        : SW_SHOWNORMAL;
@@ -135,60 +146,38 @@ void MainWindow::showAtStart() {
     ::UpdateWindow(window_);
 }
 
-void MainWindow::unloadSteps() {
-    if (record_.unloaded) {
-        return;
-    }
-    record_.unloaded = true;
-    if (record_.loaded && store_ != nullptr) {
-        const bool minimized = ::IsIconic(window_) != FALSE;
-        const bool maximized = ::IsZoomed(window_) != FALSE;
-        if (!minimized && !maximized) {
-            RECT place{};
-            ::GetWindowRect(window_, &place);
-            record_.normalLeft = twipsOfPixels(window_, place.left);
-            record_.normalTop = twipsOfPixels(window_, place.top);
-        }
-        saveWindowPlacement(*store_, record_.placementToSave(minimized, maximized));
-    }
-    if (warning_) {
-        warning_->closeByProgram();
-    }
+void Form1::hideWindow() {
+    ::ShowWindow(window_, SW_HIDE);
+}
+
+void Form1::restore(bool /*maximized*/) {
+    // Back to the last state other than minimized, maximized or normal, as the system keeps it.
+    ::ShowWindow(window_, SW_RESTORE);
+}
+
+bool Form1::askYesNo(const std::string& question) {
+    YesNoDialog dialog;
+    dialog.cancelYes = false;
+    dialog.defaultYes = true;
+    dialog.setText(question);
+    dialog.runModal(window_);
+    return dialog.responseYes;
+}
+
+void Form1::requestClose() {
+    ::SendMessageW(window_, WM_CLOSE, 0, 0);
+}
+
+void Form1::afterUnload() {
     if (onUnloaded_) {
         onUnloaded_();
     }
 }
 
-// --- The close request -------------------------------------------------------------------------
-
-bool MainWindow::QueryUnload(CloseReason reason) {
-    const bool ask = closeAsks(::IsWindowVisible(window_) != FALSE, reason);
-    restoreFromMinimized();
-    if (!ask) {
-        return true;
-    }
-    YesNoDialog question;
-    question.cancelYes = false;
-    question.defaultYes = true;
-    question.setText("Are you sure you want to exit?");
-    question.runModal(window_);
-    return question.responseYes;
-}
-
-void MainWindow::endSession() {
-    if (record_.unloaded) {
-        return;
-    }
-    record_.closeReason = CloseReason::SessionEnd;
-    restoreFromMinimized();
-    unloadSteps();
-    ::ShowWindow(window_, SW_HIDE);
-}
-
 // --- Window events -------------------------------------------------------------------------------
 
-LRESULT CALLBACK MainWindow::windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    auto* self = reinterpret_cast<MainWindow*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
+LRESULT CALLBACK Form1::windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* self = reinterpret_cast<Form1*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
     if (self == nullptr) {
         return ::DefWindowProcW(window, message, wParam, lParam);
     }
@@ -200,7 +189,7 @@ LRESULT CALLBACK MainWindow::windowProc(HWND window, UINT message, WPARAM wParam
     }
 }
 
-LRESULT MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT Form1::handle(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_COMMAND:
             if (reinterpret_cast<HWND>(lParam) == List1_.handle()) {
@@ -217,22 +206,20 @@ LRESULT MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_SIZE:
             onSize(wParam);
             return 0;
+        case WM_GETMINMAXINFO:
+            reinterpret_cast<MINMAXINFO*>(lParam)->ptMinTrackSize.x = smallestWidth();
+            return 0;
         case WM_MOVE:
-            rememberNormalPlacement();
+            behaviour_.windowChanged();
             return 0;
         case WM_SETFOCUS:
             ::SetFocus(List1_.handle());
             return 0;
-        case WM_CLOSE: {
-            const CloseReason reason = std::exchange(record_.closeReason, CloseReason::Operator);
-            if (!record_.unloaded && !QueryUnload(reason)) {
-                return 0;
+        case WM_CLOSE:
+            if (behaviour_.closeRequested()) {
+                ::ShowWindow(window_, SW_HIDE);
             }
-            // The question may have been overtaken by the end of the session.
-            unloadSteps();
-            ::ShowWindow(window_, SW_HIDE);
             return 0;
-        }
         case WM_QUERYENDSESSION:
             // Log-off and shut-down are never refused, and never asked about.
             return TRUE;
@@ -266,11 +253,10 @@ LRESULT MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
     return ::DefWindowProcW(window_, message, wParam, lParam);
 }
 
-void MainWindow::onCommand(int id, int /*code*/) {
+void Form1::onCommand(int id, int /*code*/) {
     switch (id) {
         case MVS_EXIT_CHOICE:
-            record_.closeReason = CloseReason::Program;
-            ::SendMessageW(window_, WM_CLOSE, 0, 0);
+            behaviour_.exitChoice();
             break;
         case MVS_OPTIONS_CHOICE:
             if (showOptions_) {
@@ -283,28 +269,25 @@ void MainWindow::onCommand(int id, int /*code*/) {
             break;
         }
         case kCommand1Id:
+            behaviour_.Command1_Click();
+            break;
         case kCommand2Id:
-            if (engine_ != nullptr) {
-                engine_->InputString(Bytes(id == kCommand1Id ? kGpsTestMessage : kAckTestMessage),
-                                     false);
-            }
+            behaviour_.Command2_Click();
             break;
         default:
             break;
     }
 }
 
-void MainWindow::onSize(WPARAM kind) {
+void Form1::onSize(WPARAM kind) {
     StatusBar1_.parentResized();
-    if (kind == SIZE_MINIMIZED) {
-        return;  // a minimized window changes nothing
+    if (kind != SIZE_MINIMIZED) {
+        layOut();
     }
-    record_.lastWindowState = kind == SIZE_MAXIMIZED ? kWindowMaximized : kWindowNormal;
-    layOut();
-    rememberNormalPlacement();
+    behaviour_.windowChanged();
 }
 
-void MainWindow::layOut() {
+void Form1::layOut() {
     RECT inner{};
     ::GetClientRect(window_, &inner);
     const int height =
@@ -312,27 +295,11 @@ void MainWindow::layOut() {
     ::MoveWindow(List1_.handle(), 0, 0, std::max<int>(inner.right, 0), height, TRUE);
 }
 
-void MainWindow::rememberNormalPlacement() {
-    if (::IsWindowVisible(window_) == FALSE || ::IsIconic(window_) != FALSE ||
-        ::IsZoomed(window_) != FALSE) {
-        return;
-    }
-    RECT place{};
-    ::GetWindowRect(window_, &place);
-    record_.keepNormal(
-        WindowPlacement{kWindowNormal, twipsOfPixels(window_, place.right - place.left),
-                        twipsOfPixels(window_, place.bottom - place.top),
-                        twipsOfPixels(window_, place.left), twipsOfPixels(window_, place.top)});
+void Form1::restoreFromMinimized() {
+    behaviour_.restoreFromMinimized();
 }
 
-void MainWindow::restoreFromMinimized() {
-    if (::IsIconic(window_) != FALSE) {
-        // Back to the last state other than minimized, maximized or normal.
-        ::ShowWindow(window_, SW_RESTORE);
-    }
-}
-
-bool MainWindow::takeMessage(MSG& message) {
+bool Form1::takeMessage(MSG& message) {
     if (warning_ && warning_->takeMessage(message)) {
         return true;
     }
@@ -346,12 +313,11 @@ bool MainWindow::takeMessage(MSG& message) {
 
 // --- The log -------------------------------------------------------------------------------------
 
-bool MainWindow::showFirstError(const std::string& text) {
-    if (::IsWindowVisible(window_) != FALSE || record_.infoShown) {
-        return false;
-    }
-    // Set before the dialog shows: a second error while it is open only goes to the list.
-    record_.infoShown = true;
+bool Form1::showFirstError(const std::string& text) {
+    return behaviour_.showFirstError(text);
+}
+
+void Form1::openFirstError(const std::string& text) {
     // The about box stands behind it while the main window is not yet shown. The dialog does
     // not hold up the caller: the start shows the main window once it is read.
     backdrop_ = std::make_unique<AboutDialog>();
@@ -361,12 +327,15 @@ bool MainWindow::showFirstError(const std::string& text) {
     info_->setClosedHandler([this] { ::PostMessageW(window_, kInfoClosedMessage, 0, 0); });
     info_->openModeless(nullptr);
     ::SetForegroundWindow(info_->handle());
-    return true;
 }
 
-void MainWindow::waitForFirstError() {
+bool Form1::isFirstErrorShown() const {
+    return info_ && info_->isOpen();
+}
+
+void Form1::waitForFirstError() {
     MSG message{};
-    while (info_ && info_->isOpen() && !record_.unloaded) {
+    while (info_ && info_->isOpen() && !isUnloaded()) {
         const BOOL got = ::GetMessageW(&message, nullptr, 0, 0);
         if (got == 0 || got == -1) {
             // The quit belongs to the loop outside.
@@ -380,63 +349,88 @@ void MainWindow::waitForFirstError() {
     }
 }
 
-void MainWindow::infoClosed() {
+void Form1::infoClosed() {
     if (info_ && info_->isOpen()) {
         return;
     }
     info_.reset();
     backdrop_.reset();
-    if (std::exchange(record_.showWhenInfoCloses, false)) {
-        showAtStart();
-    }
+    behaviour_.firstErrorClosed();
 }
 
-void MainWindow::beep(Beep kind) {
+void Form1::beep(Beep kind) {
     if (attention_.beep) {
         attention_.beep(kind);
     }
 }
 
-void MainWindow::setPanelText(Panel key, const std::string& text) {
+void Form1::setPanelText(Panel key, const std::string& text) {
     StatusBar1_.setText(key, text);
+    keepPanelsReadable();
 }
 
-void MainWindow::setPanelVisible(Panel key, bool visible) {
+void Form1::setPanelVisible(Panel key, bool visible) {
     StatusBar1_.setVisible(key, visible);
+    keepPanelsReadable();
 }
 
-void MainWindow::setAlarm(bool alarm) {
+int Form1::smallestWidth() const {
+    RECT outer{};
+    RECT inner{};
+    ::GetWindowRect(window_, &outer);
+    ::GetClientRect(window_, &inner);
+    const int frame = (outer.right - outer.left) - inner.right;
+    return StatusBar1_.neededWidth() + frame;
+}
+
+void Form1::keepPanelsReadable() {
+    if (window_ == nullptr || ::IsIconic(window_) != FALSE || ::IsZoomed(window_) != FALSE) {
+        return;
+    }
+    RECT outer{};
+    ::GetWindowRect(window_, &outer);
+    const int width = outer.right - outer.left;
+    const int smallest = smallestWidth();
+    if (width < smallest) {
+        ::SetWindowPos(window_, nullptr, 0, 0, smallest, outer.bottom - outer.top,
+                       SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+}
+
+void Form1::setAlarm(bool alarm) {
     List1_.setAlarm(alarm);
 }
 
 // --- The warning ---------------------------------------------------------------------------------
 
-bool MainWindow::isWarningOpen() const {
+bool Form1::isWarningOpen() const {
     return warning_ != nullptr && warning_->isOpen();
 }
 
-void MainWindow::showWarning(const std::string& message) {
-    if (isWarningOpen()) {
-        return;
-    }
+void Form1::showWarning(const std::string& message) {
+    behaviour_.showWarning(message);
+}
+
+void Form1::openWarning(const std::string& message) {
     // Opened without a loop of its own: the warning tick that raised it returns at once.
-    warning_ = std::make_unique<WarningDialog>(window_, attention_, [this] {
-        if (engine_ != nullptr) {
-            engine_->warningDismissed();
-        }
-    });
+    warning_ = std::make_unique<WarningDialog>(window_, attention_,
+                                               [this] { behaviour_.warningDismissed(); });
     warning_->setText(message);
     warning_->setClosedHandler([this] { ::PostMessageW(window_, kWarningClosedMessage, 0, 0); });
     warning_->openModeless(window_);
 }
 
-void MainWindow::closeWarning() {
+void Form1::closeWarning() {
+    behaviour_.closeWarning();
+}
+
+void Form1::closeWarningDialog() {
     if (warning_) {
         warning_->closeByProgram();
     }
 }
 
-void MainWindow::warningClosed() {
+void Form1::warningClosed() {
     if (warning_ && !warning_->isOpen()) {
         warning_.reset();
     }

@@ -1,7 +1,9 @@
 #pragma once
 // Form1, the main window on Windows: the event log in a list box, the status bar with the link
 // panels, the File, View and Help menus (Ctrl+O for Options), and the close request. It is the
-// engine's view; the list box takes the event log's lines as one of its sinks. The start-up
+// engine's view; the list box takes the event log's lines as one of its sinks. What it does on
+// load, close, unload, a first error and a warning is its MainWindowBehaviour's (core/view), the
+// same as the Qt window's; it draws and hands the system's messages there. The start-up
 // (core/startup) decides when it loads and unloads.
 
 #include <windows.h>
@@ -12,6 +14,7 @@
 
 #include "core/gateway_view.h"
 #include "core/settings/settings.h"
+#include "core/view/main_window_behaviour.h"
 #include "core/view/main_window_record.h"
 #include "win32_ui/log_list_box.h"
 #include "win32_ui/message_dialogs.h"
@@ -22,14 +25,14 @@ namespace mvs {
 class Gateway;
 class SettingsStore;
 
-class MainWindow final : public GatewayView {
+class Form1 final : public GatewayView, private MainWindowOperations {
 public:
-    explicit MainWindow(Win32Attention attention = Win32Attention::system());
-    MainWindow(const MainWindow&) = delete;
-    MainWindow& operator=(const MainWindow&) = delete;
-    MainWindow(MainWindow&&) = delete;
-    MainWindow& operator=(MainWindow&&) = delete;
-    ~MainWindow() override;
+    explicit Form1(Win32Attention attention = Win32Attention::system());
+    Form1(const Form1&) = delete;
+    Form1& operator=(const Form1&) = delete;
+    Form1(Form1&&) = delete;
+    Form1& operator=(Form1&&) = delete;
+    ~Form1() override;
 
     [[nodiscard]] HWND handle() const { return window_; }
 
@@ -49,7 +52,7 @@ public:
 
     /// The load steps: the list empties, the placement is read and applied. Runs once.
     void ensureLoaded();
-    [[nodiscard]] bool isLoaded() const { return record_.loaded; }
+    [[nodiscard]] bool isLoaded() const { return behaviour_.record().loaded; }
     /// Shows the window at the end of the start; while the first error's dialog is open, the
     /// window shows once it is closed.
     void showAtStart();
@@ -58,7 +61,7 @@ public:
     void waitForFirstError();
     /// Ends the run without a question (log-off, shut-down, a stop, a start given up).
     void endSession();
-    [[nodiscard]] bool isUnloaded() const { return record_.unloaded; }
+    [[nodiscard]] bool isUnloaded() const { return behaviour_.record().unloaded; }
 
     /// A message of the program's loop: the shortcut keys and the keys of an open modeless
     /// dialog (the warning, the first error). True when it was taken.
@@ -78,7 +81,9 @@ public:
     void closeWarning() override;
     void restoreFromMinimized() override;
 
-    [[nodiscard]] WindowPlacement normalPlacement() const { return record_.normalPlacement(); }
+    [[nodiscard]] WindowPlacement normalPlacement() const {
+        return behaviour_.record().normalPlacement();
+    }
 
 private:
     static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -87,16 +92,36 @@ private:
     void onCommand(int id, int code);
     void onSize(WPARAM kind);
     void layOut();
-    void rememberNormalPlacement();
-    /// Whether the close goes on: the operator's and the program's closes ask first.
-    bool QueryUnload(CloseReason reason);
-    void unloadSteps();
+    /// The window's smallest outer width: the status bar's panels whole.
+    [[nodiscard]] int smallestWidth() const;
+    /// Widens a window that a longer panel text has left too narrow for its panels.
+    void keepPanelsReadable();
     void infoClosed();
     void warningClosed();
 
+    // MainWindowOperations
+    [[nodiscard]] bool isWindowVisible() const override;
+    [[nodiscard]] bool isWindowMinimized() const override;
+    [[nodiscard]] bool isWindowMaximized() const override;
+    [[nodiscard]] ScreenTwips screenTwips() const override;
+    [[nodiscard]] WindowPlacement frameTwips() const override;
+    void place(const WindowPlacement& placement) override;
+    void clearLog() override { List1_.clear(); }
+    void showWindow() override;
+    void hideWindow() override;
+    void restore(bool maximized) override;
+    bool askYesNo(const std::string& question) override;
+    void openFirstError(const std::string& text) override;
+    [[nodiscard]] bool isFirstErrorShown() const override;
+    void openWarning(const std::string& message) override;
+    [[nodiscard]] bool isWarningShown() const override { return isWarningOpen(); }
+    void closeWarningDialog() override;
+    void requestClose() override;
+    void afterUnload() override;
+
     Win32Attention attention_;
-    Gateway* engine_ = nullptr;
-    SettingsStore* store_ = nullptr;
+    // First, so that it goes last: the dialogs that close as the window goes still reach it.
+    MainWindowBehaviour behaviour_{*this};
     std::function<void()> onUnloaded_;
     std::function<void()> showOptions_;
     std::function<void()> onSessionEnd_;
@@ -110,7 +135,6 @@ private:
     std::unique_ptr<AboutDialog> backdrop_;
     std::unique_ptr<WarningDialog> warning_;
 
-    MainWindowRecord record_;
     /// The state the load steps read, applied when the window first shows.
     std::int32_t startState_ = kWindowNormal;
 };

@@ -129,7 +129,7 @@ void YesNoDialog::answer(bool yes) {
 
 WarningDialog::WarningDialog(HWND mainWindow, Win32Attention attention,
                              std::function<void()> onDismissed)
-    : MessageDialog(L"Marvane Source Warning", Placement::CentredOnScreen),
+    : MessageDialog(wideOfAnsi(kProgramTitle) + L" Warning", Placement::CentredOnScreen),
       mainWindow_(mainWindow),
       attention_(std::move(attention)),
       onDismissed_(std::move(onDismissed)),
@@ -185,12 +185,8 @@ void WarningDialog::tick() {
     if (mainWindow_ != nullptr && attention_.flash) {
         attention_.flash(mainWindow_);
     }
-    ++warnTicks_;
-    if (warnTicks_ > 4) {
-        warnTicks_ = 0;
-        if (attention_.beep) {
-            attention_.beep(Beep::Exclamation);
-        }
+    if (ticks_.tick() && attention_.beep) {
+        attention_.beep(Beep::Exclamation);
     }
 }
 

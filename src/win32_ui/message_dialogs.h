@@ -12,6 +12,7 @@
 #include <string>
 
 #include "core/ports.h"
+#include "core/view/warning_ticks.h"
 #include "win32_ui/dialog_window.h"
 #include "win32_ui/gdi_object.h"
 
@@ -90,9 +91,9 @@ public:
     /// `onDismissed` is told when the operator closes it, not when the program does.
     WarningDialog(HWND mainWindow, Win32Attention attention, std::function<void()> onDismissed);
     void closeByProgram();
-    [[nodiscard]] int warnTicks() const { return warnTicks_; }
+    [[nodiscard]] int warnTicks() const { return ticks_.count(); }
 
-    static constexpr UINT kTickMilliseconds = 500;
+    static constexpr UINT kTickMilliseconds = kWarningTickInterval;
 
 private:
     void onInit() override;
@@ -105,7 +106,7 @@ private:
     std::function<void()> onDismissed_;
     Font labelFont_;
     Brush red_;
-    int warnTicks_ = 0;
+    WarningTicks ticks_;
 };
 
 /// frmAbout: the program's title, version and a word on what it does.

@@ -3,11 +3,11 @@
 #include <commctrl.h>
 
 #include <algorithm>
-#include <exception>
 #include <utility>
 
 #include "core/settings/options_layout.h"
 #include "core/settings/settings_schema.h"
+#include "win32/ser_comm.h"
 #include "win32_ui/screen_units.h"
 
 namespace mvs {
@@ -21,6 +21,8 @@ constexpr int kTextId = 3100;    ///< Text4(r)
 constexpr int kCheckId = 3200;   ///< Check1(r)
 constexpr int kScrollBarId = 3300;
 constexpr int kDefaultsId = 3400;
+/// The least room between a status row's high-priority box and its neighbours.
+constexpr int kStatusCheckGapTwips = 60;
 /// The dropped-down list of the device field, below the field.
 constexpr int kDeviceListTwips = 1800;
 
@@ -36,36 +38,30 @@ int idOf(OptionsButton button) {
     return kDefaultsId;
 }
 
-/// The caption "Updating..." and the hourglass while OK saves; both go back however it ends.
-class BusyScope {
-public:
-    explicit BusyScope(HWND window)
-        : window_(window), cursor_(::SetCursor(::LoadCursorW(nullptr, IDC_WAIT))) {
-        ::SetWindowTextW(window_, L"Updating...");
-    }
-    ~BusyScope() {
-        ::SetWindowTextW(window_, wideOfAnsi(optionsDialogLayout().caption).c_str());
-        ::SetCursor(cursor_);
-    }
-    BusyScope(const BusyScope&) = delete;
-    BusyScope& operator=(const BusyScope&) = delete;
-    BusyScope(BusyScope&&) = delete;
-    BusyScope& operator=(BusyScope&&) = delete;
-
-private:
-    HWND window_;
-    HCURSOR cursor_;
-};
-
 }  // namespace
 
-OptionsDialog::OptionsDialog(Settings& running, OptionsServices services)
+Form2::Form2(Settings& running, Form2Services services)
     : DialogWindow(wideOfAnsi(optionsDialogLayout().caption)),
       running_(running),
       services_(std::move(services)),
+      controller_(running_, actionsOf(services_), *this),
       work_(running) {}
 
-void OptionsDialog::onInit() {
+OptionsActions Form2::actionsOf(const Form2Services& services) {
+    OptionsActions actions{.save = services.save,
+                           .log = services.log,
+                           .showInfo = {},
+                           .beep = services.beep,
+                           .deviceOf = [](int comPort) { return comPortDevice(comPort); }};
+    if (services.showInfo) {
+        actions.showInfo = [this, showInfo = services.showInfo](const std::string& message) {
+            showInfo(handle(), message, true);
+        };
+    }
+    return actions;
+}
+
+void Form2::onInit() {
     const OptionsDialogLayout& layout = optionsDialogLayout();
     setInnerSize(pixels(layout.width), pixels(layout.height));
     // Made in the order the Tab key visits them.
@@ -79,7 +75,7 @@ void OptionsDialog::onInit() {
     }
 }
 
-void OptionsDialog::buildGroups() {
+void Form2::buildGroups() {
     int groupId = kFirstGroupId;
     for (const OptionsGroupLayout& group : optionsDialogLayout().groups) {
         const TwipRect& place = group.place;
@@ -97,7 +93,7 @@ void OptionsDialog::buildGroups() {
     }
 }
 
-void OptionsDialog::addField(const SettingRow& row, int groupLeft, int groupTop) {
+void Form2::addField(const SettingRow& row, int groupLeft, int groupTop) {
     const OptionsPlacement& placement = row.options;
     const auto at = [&](const TwipRect& place, int extraHeight = 0) {
         return pixelRect(groupLeft + place.left, groupTop + place.top, place.width,
@@ -143,7 +139,7 @@ void OptionsDialog::addField(const SettingRow& row, int groupLeft, int groupTop)
     fields_.push_back(field);
 }
 
-void OptionsDialog::buildStatusEditor(int groupLeft, int groupTop) {
+void Form2::buildStatusEditor(int groupLeft, int groupTop) {
     const StatusEditorLayout& layout = statusEditorLayout();
     const auto at = [&](const TwipRect& place, int down) {
         return pixelRect(groupLeft + place.left, groupTop + place.top + down, place.width,
@@ -155,9 +151,13 @@ void OptionsDialog::buildStatusEditor(int groupLeft, int groupTop) {
         HWND text = addControl(L"EDIT", L"", ES_AUTOHSCROLL | WS_TABSTOP, at(layout.text, down),
                                kTextId + r, WS_EX_CLIENTEDGE);
         ::SendMessageW(text, EM_LIMITTEXT, static_cast<WPARAM>(layout.textLength), 0);
-        widenToCaption(addControl(L"BUTTON", wideOfAnsi(layout.checkCaption),
-                                  BS_AUTOCHECKBOX | WS_TABSTOP, at(layout.check, down),
-                                  kCheckId + r));
+        // The box keeps clear of the scroll bar and of its row's text, however wide its caption
+        // is drawn at this resolution.
+        fitCaptionBetween(
+            addControl(L"BUTTON", wideOfAnsi(layout.checkCaption), BS_AUTOCHECKBOX | WS_TABSTOP,
+                       at(layout.check, down), kCheckId + r),
+            at(layout.text, down).right + pixels(kStatusCheckGapTwips),
+            at(layout.scrollBar, 0).left - pixels(kStatusCheckGapTwips));
     }
     VScroll1_ =
         addControl(L"SCROLLBAR", L"", SBS_VERT | WS_TABSTOP, at(layout.scrollBar, 0), kScrollBarId);
@@ -172,7 +172,7 @@ void OptionsDialog::buildStatusEditor(int groupLeft, int groupTop) {
     UpdateList();
 }
 
-void OptionsDialog::buildButtons() {
+void Form2::buildButtons() {
     for (const OptionsButtonLayout& button : optionsDialogLayout().buttons) {
         const int id = idOf(button.button);
         const DWORD kind = id == IDOK ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON;
@@ -184,14 +184,8 @@ void OptionsDialog::buildButtons() {
     ::SendMessageW(handle(), DM_SETDEFID, IDOK, 0);
 }
 
-void OptionsDialog::loadFields() {
-    const OptionsFields values = optionsFieldsOf(running_);
+void Form2::loadFields() {
     for (const Field& field : fields_) {
-        if (field.check) {
-            ::SendMessageW(field.control, BM_SETCHECK,
-                           values.checked(*field.row) ? BST_CHECKED : BST_UNCHECKED, 0);
-            continue;
-        }
         if (field.row->options.control == OptionsControl::DeviceList && services_.listDevices) {
             for (const std::string& device : services_.listDevices()) {
                 const std::wstring text = wideOfAnsi(device);
@@ -199,19 +193,21 @@ void OptionsDialog::loadFields() {
                                reinterpret_cast<LPARAM>(text.c_str()));
             }
         }
-        setWindowAnsiText(field.control, values.text(*field.row));
     }
-    settingsOK_ = false;
+    controller_.loadFields();
 }
 
-HWND OptionsDialog::fieldControl(std::string_view section, std::string_view key) const {
-    const SettingRow* row = findSettingRow(section, key);
+HWND Form2::fieldControl(std::string_view section, std::string_view key) const {
+    return controlOf(findSettingRow(section, key));
+}
+
+HWND Form2::controlOf(const SettingRow* row) const {
     const auto field =
         std::ranges::find_if(fields_, [row](const Field& each) { return each.row == row; });
     return field == fields_.end() ? nullptr : field->control;
 }
 
-OptionsFields OptionsDialog::fields() const {
+OptionsFields Form2::readFields() const {
     OptionsFields values;
     for (const Field& field : fields_) {
         if (field.check) {
@@ -224,9 +220,59 @@ OptionsFields OptionsDialog::fields() const {
     return values;
 }
 
+void Form2::showText(const SettingRow& row, const std::string& text) {
+    if (HWND control = controlOf(&row); control != nullptr) {
+        setWindowAnsiText(control, text);
+    }
+}
+
+void Form2::showChecked(const SettingRow& row, bool checked) {
+    if (HWND control = controlOf(&row); control != nullptr) {
+        ::EnableWindow(control, TRUE);
+        ::SendMessageW(control, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
+    }
+}
+
+void Form2::focusField(const SettingRow& row, bool /*selectAll*/) {
+    // As Tab does: the focus with the whole text selected.
+    if (HWND control = controlOf(&row); control != nullptr) {
+        focusControl(control);
+    }
+}
+
+void Form2::showDevicePlaceholder(const std::string& device) {
+    devicePlaceholder_ = device;
+    // Shown by the common controls 6 that the program's manifest asks for.
+    if (HWND control = fieldControl("COM", "Device"); control != nullptr) {
+        const std::wstring text = wideOfAnsi(device);
+        ::SendMessageW(control, CB_SETCUEBANNER, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    }
+}
+
+void Form2::storeStatusRows() {
+    storeRows();
+}
+
+void Form2::saveStatusRows(Settings& running) {
+    work_.saveInto(running);
+}
+
+void Form2::showBusy(const std::string& caption, bool busy) {
+    ::SetWindowTextW(handle(), wideOfAnsi(caption).c_str());
+    if (busy) {
+        cursorBeforeBusy_ = ::SetCursor(::LoadCursorW(nullptr, IDC_WAIT));
+    } else {
+        ::SetCursor(cursorBeforeBusy_);
+    }
+}
+
+void Form2::finish(bool accepted) {
+    close(accepted ? IDOK : IDCANCEL);
+}
+
 // --- The status message rows -----------------------------------------------------------------
 
-void OptionsDialog::UpdateList() {
+void Form2::UpdateList() {
     const auto rows = work_.rows();
     for (int r = 0; r < kStatusRowsPerPage; ++r) {
         const StatusRow& row = rows.at(static_cast<std::size_t>(r));
@@ -236,21 +282,21 @@ void OptionsDialog::UpdateList() {
     }
 }
 
-void OptionsDialog::storeRows() {
+void Form2::storeRows() {
     for (int r = 0; r < kStatusRowsPerPage; ++r) {
         work_.storeRow(r, windowAnsiText(item(kTextId + r)),
                        ::SendMessageW(item(kCheckId + r), BM_GETCHECK, 0, 0) == BST_CHECKED);
     }
 }
 
-void OptionsDialog::VScroll1_Change(int page) {
+void Form2::VScroll1_Change(int page) {
     storeRows();  // the rows still belong to the page being left
     work_.setPage(page);
     ::SetScrollPos(VScroll1_, SB_CTL, work_.page(), TRUE);
     UpdateList();
 }
 
-std::optional<INT_PTR> OptionsDialog::onMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+std::optional<INT_PTR> Form2::onMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     if (message != WM_VSCROLL || reinterpret_cast<HWND>(lParam) != VScroll1_) {
         return std::nullopt;
     }
@@ -285,97 +331,22 @@ std::optional<INT_PTR> OptionsDialog::onMessage(UINT message, WPARAM wParam, LPA
 
 // --- The buttons ---------------------------------------------------------------------------------
 
-void OptionsDialog::onCommand(int id, int /*code*/, HWND /*control*/) {
+void Form2::onCommand(int id, int code, HWND control) {
     switch (id) {
         case IDOK:
-            Command1_Click();
+            controller_.Command1_Click();
             break;
         case IDCANCEL:  // Cancel, Escape and the close box leave settingsOK false
             close(IDCANCEL);
             break;
         case kDefaultsId:
-            Command3_Click();
+            controller_.Command3_Click();
             break;
         default:
-            break;
-    }
-}
-
-void OptionsDialog::info(const std::string& message) {
-    if (services_.showInfo) {
-        services_.showInfo(handle(), message, true);
-    } else if (services_.beep) {
-        services_.beep(Beep::Exclamation);
-    }
-}
-
-void OptionsDialog::refuse(const OptionsRejection& rejection) {
-    const auto field = std::ranges::find_if(
-        fields_, [&rejection](const Field& each) { return each.row == rejection.row; });
-    HWND control = field == fields_.end() ? nullptr : field->control;
-    switch (rejection.problem) {
-        case OptionsProblem::EmptyField:
-            if (services_.beep) {
-                services_.beep(Beep::Exclamation);
-            }
-            if (control != nullptr) {
-                focusControl(control);
+            if (code == EN_CHANGE && control != nullptr && control == fieldControl("COM", "Port")) {
+                controller_.showDefaultDevice();
             }
             break;
-        case OptionsProblem::InvalidValue:
-            info(rejection.message);
-            if (control != nullptr) {
-                // As Tab does: the focus with the whole text selected.
-                focusControl(control);
-            }
-            break;
-        case OptionsProblem::SameEmailServer:
-            info(rejection.message);
-            break;
-    }
-}
-
-void OptionsDialog::save(const OptionsFields& accepted) {
-    const BusyScope busy(handle());
-    bool stored = false;
-    try {
-        applyOptions(accepted, running_);
-        work_.saveInto(running_);
-        // One replacement of the file with every key in order; the store logs a failure.
-        stored = services_.save && services_.save(running_);
-    } catch (const std::exception& error) {
-        services_.log.addText1("<ERROR> Options (" + std::string(error.what()) + ")");
-    }
-    if (!stored) {
-        // The edit is in use, but the next start would silently go back to the old file.
-        info(kSettingsNotSavedText);
-    }
-}
-
-void OptionsDialog::Command1_Click() {
-    storeRows();
-    const OptionsFields accepted = fields();
-    if (const auto rejection = checkOptions(accepted)) {
-        refuse(*rejection);
-        return;
-    }
-    save(accepted);
-    settingsOK_ = true;
-    close(IDOK);
-}
-
-void OptionsDialog::Command3_Click() {
-    OptionsFields values = fields();
-    applyOptionsDefaults(values);
-    for (const Field& field : fields_) {
-        if (field.check) {
-            // No check box is ever disabled for long: Defaults makes sure of it.
-            ::EnableWindow(field.control, TRUE);
-            ::SendMessageW(field.control, BM_SETCHECK,
-                           values.checked(*field.row) ? BST_CHECKED : BST_UNCHECKED, 0);
-        } else if (field.row->resetByDefaults) {
-            setWindowAnsiText(field.control, values.text(*field.row));
-        }
     }
 }
 

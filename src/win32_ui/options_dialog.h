@@ -1,10 +1,9 @@
 #pragma once
 // Form2, the Options dialog on Windows, drawn from the settings rows and the dialog's layout
-// (core/settings/options_layout.h): the same fields, labels, places in twips, typing limits,
-// checks, Tab order and Defaults as the Qt dialog, in the system's controls. It shows the running
-// settings, checks what was typed by the rule `--set` uses, and on OK copies the values into the
-// running settings and hands them to be stored. The caller then restarts the links and the port
-// when settingsOK() is true.
+// (core/settings/options_layout.h): the same fields, labels, places in twips, typing limits and
+// Tab order as the Qt dialog, in the system's controls. What it does on OK, on a refusal and on
+// Defaults is its OptionsController's (core/view), the same as the Qt dialog's. The caller then
+// restarts the links and the port when settingsOK() is true.
 
 #include <windows.h>
 
@@ -17,6 +16,7 @@
 #include "core/ports.h"
 #include "core/settings/options_check.h"
 #include "core/settings/settings.h"
+#include "core/view/options_controller.h"
 #include "core/view/status_working_copy.h"
 #include "win32_ui/dialog_window.h"
 
@@ -25,7 +25,7 @@ namespace mvs {
 struct SettingRow;
 
 /// What the dialog works with besides the running settings.
-struct OptionsServices {
+struct Form2Services {
     /// Stores the settings OK accepted; false when they could not be stored (it logs why).
     std::function<bool(const Settings&)> save;
     /// Receives the dialog's error lines.
@@ -37,13 +37,15 @@ struct OptionsServices {
     std::function<std::vector<std::string>()> listDevices;
 };
 
-class OptionsDialog final : public DialogWindow {
+class Form2 final : public DialogWindow, private OptionsFieldAccess {
 public:
     /// Loads the fields from `running`, which OK changes and which must outlive the dialog.
-    OptionsDialog(Settings& running, OptionsServices services);
+    Form2(Settings& running, Form2Services services);
 
-    [[nodiscard]] bool settingsOK() const { return settingsOK_; }
+    [[nodiscard]] bool settingsOK() const { return controller_.settingsOK(); }
 
+    /// What the device field shows while it is empty: the COM port's own device.
+    [[nodiscard]] const std::string& devicePlaceholder() const { return devicePlaceholder_; }
     /// The control that edits Section/Key, for tests and tools; nullptr when none.
     [[nodiscard]] HWND fieldControl(std::string_view section, std::string_view key) const;
 
@@ -63,24 +65,31 @@ private:
     void buildStatusEditor(int groupLeft, int groupTop);
     void buildButtons();
     void loadFields();
+    [[nodiscard]] OptionsActions actionsOf(const Form2Services& services);
+    [[nodiscard]] HWND controlOf(const SettingRow* row) const;
 
-    [[nodiscard]] OptionsFields fields() const;
-    void refuse(const OptionsRejection& rejection);
-    void info(const std::string& message);
-    void save(const OptionsFields& accepted);
+    // OptionsFieldAccess
+    [[nodiscard]] OptionsFields readFields() const override;
+    void showText(const SettingRow& row, const std::string& text) override;
+    void showChecked(const SettingRow& row, bool checked) override;
+    void focusField(const SettingRow& row, bool selectAll) override;
+    void showDevicePlaceholder(const std::string& device) override;
+    void storeStatusRows() override;
+    void saveStatusRows(Settings& running) override;
+    void showBusy(const std::string& caption, bool busy) override;
+    void finish(bool accepted) override;
 
     // The status message rows.
     void UpdateList();
     void storeRows();
     void VScroll1_Change(int page);
 
-    void Command1_Click();  // OK
-    void Command3_Click();  // Defaults
-
     Settings& running_;
-    OptionsServices services_;
-    bool settingsOK_ = false;
+    Form2Services services_;
+    OptionsController controller_;
     std::vector<Field> fields_;
+    HCURSOR cursorBeforeBusy_ = nullptr;
+    std::string devicePlaceholder_;
     StatusWorkingCopy work_;
     HWND VScroll1_ = nullptr;
 };

@@ -1,5 +1,6 @@
 #include "win32_ui/screen_units.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "core/settings/window_placement.h"
@@ -38,6 +39,18 @@ int dotsPerInchOf(HWND window) {
         ::ReleaseDC(nullptr, screen);
     }
     return dpi > 0 ? dpi : kDefaultDotsPerInch;
+}
+
+HorizontalSpan fitBetween(HorizontalSpan span, int needed, int leftLimit, int rightLimit) {
+    if (span.width >= needed) {
+        return span;
+    }
+    const int room = rightLimit - leftLimit;
+    if (needed >= room) {
+        return HorizontalSpan{leftLimit, room};
+    }
+    const int left = std::min(span.left, rightLimit - needed);
+    return HorizontalSpan{std::max(left, leftLimit), needed};
 }
 
 int pixelsOfTwips(HWND window, std::int64_t twips) {

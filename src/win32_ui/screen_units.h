@@ -20,6 +20,19 @@ namespace mvs {
 /// A rectangle given in twips as pixels: left, top, width, height.
 [[nodiscard]] RECT pixelRectOfTwips(HWND window, int left, int top, int width, int height);
 
+/// A control's left edge and width, in pixels.
+struct HorizontalSpan {
+    int left = 0;
+    int width = 0;
+    bool operator==(const HorizontalSpan&) const = default;
+};
+
+/// Where a control of `span` that needs `needed` pixels goes between `leftLimit` and
+/// `rightLimit`: as it is when it is wide enough; else wider to the right up to `rightLimit`, then
+/// moved left as far as `leftLimit`; a control that needs more than the room gets all of it.
+[[nodiscard]] HorizontalSpan fitBetween(HorizontalSpan span, int needed, int leftLimit,
+                                        int rightLimit);
+
 /// The settings' single-byte text for a control, and back ("?" for what the code page lacks).
 [[nodiscard]] std::wstring wideOfAnsi(std::string_view bytes);
 [[nodiscard]] std::string ansiOfWide(std::wstring_view text);

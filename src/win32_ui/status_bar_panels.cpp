@@ -4,13 +4,14 @@
 
 #include <vector>
 
+#include "core/view/status_bar_layout.h"
 #include "win32_ui/screen_units.h"
 
 namespace mvs {
 namespace {
 
-/// The panels' widths in twips; the first ("net") takes what is left.
-constexpr std::array<int, 4> kPanelWidths{0, 3600, 3000, 1500};
+/// Room in twips beside a panel's text: the sunken edges and a little air on either side.
+constexpr int kPanelMarginTwips = 150;
 
 std::size_t indexOf(Panel panel) {
     return static_cast<std::size_t>(panel);
@@ -59,25 +60,55 @@ int StatusBarPanels::height() const {
     return place.bottom - place.top;
 }
 
+int StatusBarPanels::textWidth(Panel panel) const {
+    if (bar_ == nullptr) {
+        return 0;
+    }
+    const std::wstring text = wideOfAnsi(panels_.at(indexOf(panel)).text);
+    HDC context = ::GetDC(bar_);
+    auto* font = reinterpret_cast<HFONT>(::SendMessageW(bar_, WM_GETFONT, 0, 0));
+    HGDIOBJ before = ::SelectObject(
+        context, font != nullptr ? static_cast<HGDIOBJ>(font) : ::GetStockObject(DEFAULT_GUI_FONT));
+    SIZE extent{};
+    ::GetTextExtentPoint32W(context, text.c_str(), static_cast<int>(text.size()), &extent);
+    ::SelectObject(context, before);
+    ::ReleaseDC(bar_, context);
+    return extent.cx;
+}
+
+std::vector<int> StatusBarPanels::needs(std::vector<std::size_t>& shown) const {
+    std::vector<int> widths;
+    for (std::size_t i = 0; i < panels_.size(); ++i) {
+        if (panels_.at(i).visible) {
+            shown.push_back(i);
+            widths.push_back(textWidth(static_cast<Panel>(i)) +
+                             pixelsOfTwips(bar_, kPanelMarginTwips));
+        }
+    }
+    if (!widths.empty()) {
+        // The size grip sits over the right end of the last panel.
+        widths.back() += ::GetSystemMetrics(SM_CXVSCROLL);
+    }
+    return widths;
+}
+
+int StatusBarPanels::neededWidth() const {
+    std::vector<std::size_t> shown;
+    return statusBarNeed(needs(shown));
+}
+
 void StatusBarPanels::layOut() {
     if (bar_ == nullptr) {
         return;
     }
     RECT inner{};
     ::GetClientRect(bar_, &inner);
-    // The fixed panels sit at the right; "net" fills the rest.
     std::vector<std::size_t> shown;
-    int fixed = 0;
-    for (std::size_t i = 0; i < panels_.size(); ++i) {
-        if (panels_.at(i).visible) {
-            shown.push_back(i);
-            fixed += i == 0 ? 0 : pixelsOfTwips(bar_, kPanelWidths.at(i));
-        }
-    }
+    const std::vector<int> widths = sharePanelWidths(needs(shown), inner.right);
     std::vector<int> edges;
-    int edge = inner.right - fixed;
-    for (const std::size_t i : shown) {
-        edge = i == 0 ? edge : edge + pixelsOfTwips(bar_, kPanelWidths.at(i));
+    int edge = 0;
+    for (const int width : widths) {
+        edge += width;
         edges.push_back(edge);
     }
     if (!edges.empty()) {

@@ -1,12 +1,15 @@
 #pragma once
 // StatusBar1: the common controls' status bar with the four panels "net", "net2", "com" and
 // "channel", each shown or hidden as the engine asks. A hidden panel takes no room: the parts
-// of the bar are made again from the visible panels.
+// of the bar are made again from the visible panels, each as wide as its text needs and "net"
+// with the rest (sharePanelWidths, core/view/status_bar_layout.h).
 
 #include <windows.h>
 
 #include <array>
+#include <cstddef>
 #include <string>
+#include <vector>
 
 #include "core/ports.h"
 
@@ -29,6 +32,10 @@ public:
     void parentResized();
     /// The bar's height in pixels.
     [[nodiscard]] int height() const;
+    /// The narrowest bar, in pixels, that shows every visible panel's text whole.
+    [[nodiscard]] int neededWidth() const;
+    /// The width in pixels that `panel`'s text takes in the bar's font.
+    [[nodiscard]] int textWidth(Panel panel) const;
 
 private:
     struct State {
@@ -36,6 +43,8 @@ private:
         bool visible = true;
     };
     void layOut();
+    /// What each visible panel needs, in order, with the indexes of those panels.
+    [[nodiscard]] std::vector<int> needs(std::vector<std::size_t>& shown) const;
 
     HWND bar_ = nullptr;
     std::array<State, 4> panels_{};

@@ -1,10 +1,12 @@
 #include "win32_ui/window_front_end.h"
 
+#include <memory>
 #include <string>
 #include <utility>
 
 #include "core/gateway.h"
 #include "core/settings/settings_store.h"
+#include "core/view/first_run.h"
 #include "win32/ser_comm.h"
 
 namespace mvs {
@@ -59,8 +61,8 @@ void WindowFrontEnd::attach(Gateway* engine, SettingsStore* store,
     window_.setUnloadedHandler(onEnd);
 }
 
-OptionsServices WindowFrontEnd::optionsServices() {
-    return OptionsServices{
+Form2Services WindowFrontEnd::optionsServices() {
+    return Form2Services{
         [this](const Settings& settings) {
             return store_ != nullptr && saveSettings(*store_, key_, settings);
         },
@@ -74,22 +76,32 @@ OptionsServices WindowFrontEnd::optionsServices() {
 }
 
 bool WindowFrontEnd::configure(Settings& settings) {
-    // An error that the loading of the settings showed is read and dismissed first, so the
-    // Options dialog never opens on top of it.
-    window_.waitForFirstError();
-    if (window_.isUnloaded() || store_ == nullptr) {
+    if (store_ == nullptr) {
         return false;
     }
-    window_.beep(Beep::Exclamation);
-    AboutDialog backdrop;
-    backdrop.openModeless(nullptr);
-    {
-        // Whether OK was pressed does not matter here: the passwords decide.
-        OptionsDialog options(settings, optionsServices());
-        options.runModal(nullptr);
-    }
-    backdrop.close(IDOK);
-    return startupTestPasses(settings);
+    std::unique_ptr<AboutDialog> backdrop;
+    return runFirstRun(settings, FirstRunSteps{.readFirstError =
+                                                   [this] {
+                                                       window_.waitForFirstError();
+                                                       return !window_.isUnloaded();
+                                                   },
+                                               .beep = [this](Beep kind) { window_.beep(kind); },
+                                               .showBackdrop =
+                                                   [&backdrop](bool shown) {
+                                                       if (shown) {
+                                                           backdrop =
+                                                               std::make_unique<AboutDialog>();
+                                                           backdrop->openModeless(nullptr);
+                                                       } else if (backdrop) {
+                                                           backdrop->close(IDOK);
+                                                           backdrop.reset();
+                                                       }
+                                                   },
+                                               .runOptions =
+                                                   [this](Settings& edited) {
+                                                       Form2 options(edited, optionsServices());
+                                                       options.runModal(nullptr);
+                                                   }});
 }
 
 void WindowFrontEnd::showOptions() {
@@ -97,7 +109,7 @@ void WindowFrontEnd::showOptions() {
         return;
     }
     Settings edited = engine_->settings();
-    OptionsDialog options(edited, optionsServices());
+    Form2 options(edited, optionsServices());
     options.runModal(window_.handle());
     if (options.settingsOK() && engine_ != nullptr) {
         engine_->replaceSettings(edited);

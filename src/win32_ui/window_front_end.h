@@ -37,10 +37,10 @@ public:
     void endSession() override;
     void unload() override { window_.endSession(); }
 
-    [[nodiscard]] MainWindow& mainWindow() { return window_; }
+    [[nodiscard]] Form1& mainWindow() { return window_; }
 
 private:
-    [[nodiscard]] OptionsServices optionsServices();
+    [[nodiscard]] Form2Services optionsServices();
     /// The View menu's Options: the edited settings take over when OK saved them, and the links
     /// and the port restart with them.
     void showOptions();
@@ -48,7 +48,7 @@ private:
     PasswordKey key_;
     std::function<std::vector<std::string>()> listDevices_;
     LogLineSink* console_;
-    MainWindow window_;
+    Form1 window_;
     Gateway* engine_ = nullptr;
     SettingsStore* store_ = nullptr;
 };

@@ -84,5 +84,26 @@ TEST_F(LogListBoxTest, StartsYellowOnRedAndTurnsBlackOnWhite) {
     ::ReleaseDC(list.handle(), dc);
 }
 
+TEST_F(LogListBoxTest, ScrollsSidewaysOnlyWhileALineIsWiderThanTheList) {
+    const auto sidewaysBar = [this] {
+        return (::GetWindowLongW(list.handle(), GWL_STYLE) & WS_HSCROLL) != 0;
+    };
+    fill(20);
+    EXPECT_FALSE(sidewaysBar()) << "short lines";
+    RECT inner{};
+    ::GetClientRect(list.handle(), &inner);
+    EXPECT_LE(list.scrollWidth(), inner.right);
+
+    list.addLines({std::string(200, 'W')});
+    EXPECT_TRUE(sidewaysBar()) << "a line wider than the list";
+    EXPECT_GT(list.scrollWidth(), inner.right);
+
+    fill(200);  // the wide line leaves the list
+    EXPECT_FALSE(sidewaysBar());
+    list.addLines({std::string(200, 'W')});
+    list.clear();
+    EXPECT_FALSE(sidewaysBar()) << "an emptied list";
+}
+
 }  // namespace
 }  // namespace mvs

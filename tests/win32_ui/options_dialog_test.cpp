@@ -18,15 +18,15 @@ class OptionsDialogTest : public ::testing::Test {
 protected:
     OptionsDialogTest()
         : running(Settings::defaults()),
-          dialog(running, OptionsServices{[this](const Settings& settings) {
-                                              saved = settings;
-                                              return true;
-                                          },
-                                          log,
-                                          [this](HWND /*owner*/, const std::string& message,
-                                                 bool /*beep*/) { infos.push_back(message); },
-                                          [this](Beep kind) { beeps.push_back(kind); },
-                                          [] { return std::vector<std::string>{"\\\\.\\COM1"}; }}) {
+          dialog(running, Form2Services{[this](const Settings& settings) {
+                                            saved = settings;
+                                            return true;
+                                        },
+                                        log,
+                                        [this](HWND /*owner*/, const std::string& message,
+                                               bool /*beep*/) { infos.push_back(message); },
+                                        [this](Beep kind) { beeps.push_back(kind); },
+                                        [] { return std::vector<std::string>{"\\\\.\\COM1"}; }}) {
         running.serverPassword[0] = "secret";
         dialog.openModeless(nullptr);
     }
@@ -49,7 +49,7 @@ protected:
     std::optional<Settings> saved;
     std::vector<std::string> infos;
     std::vector<Beep> beeps;
-    OptionsDialog dialog;
+    Form2 dialog;
 };
 
 TEST_F(OptionsDialogTest, ShowsTheRunningSettingsAndOkSavesThemAll) {
@@ -126,6 +126,42 @@ TEST_F(OptionsDialogTest, AnEditOnAnEarlierPageIsSavedAfterPaging) {
     press(IDOK);
     ASSERT_TRUE(saved.has_value());
     EXPECT_EQ(saved->statusText.at(1), "Out of service");
+}
+
+TEST_F(OptionsDialogTest, EveryHighPriorityBoxShowsItsCaptionClearOfTheScrollBar) {
+    const auto placeOf = [this](HWND control) {
+        RECT place{};
+        ::GetWindowRect(control, &place);
+        ::MapWindowPoints(nullptr, dialog.handle(), reinterpret_cast<POINT*>(&place), 2);
+        return place;
+    };
+    const RECT scrollBar = placeOf(::GetDlgItem(dialog.handle(), 3300));
+    for (int row = 0; row < 10; ++row) {
+        HWND check = ::GetDlgItem(dialog.handle(), 3200 + row);
+        HWND text = ::GetDlgItem(dialog.handle(), 3100 + row);
+        ASSERT_NE(check, nullptr);
+        const RECT box = placeOf(check);
+        EXPECT_LT(box.right, scrollBar.left) << "row " << row;
+        EXPECT_GT(box.left, placeOf(text).right) << "row " << row;
+        // The caption in the box's font, beside the box itself.
+        HDC dc = ::GetDC(check);
+        HGDIOBJ old =
+            ::SelectObject(dc, reinterpret_cast<HGDIOBJ>(::SendMessageW(check, WM_GETFONT, 0, 0)));
+        SIZE caption{};
+        ::GetTextExtentPoint32W(dc, L"High Priority", 13, &caption);
+        ::SelectObject(dc, old);
+        ::ReleaseDC(check, dc);
+        EXPECT_GE(box.right - box.left, caption.cx + ::GetSystemMetrics(SM_CXMENUCHECK))
+            << "row " << row << ": the caption is clipped";
+    }
+}
+
+TEST_F(OptionsDialogTest, AnEmptyDeviceShowsTheComPortsOwnDeviceAsThePortIsTyped) {
+    EXPECT_EQ(dialog.devicePlaceholder(), "\\\\.\\COM1");
+    type("COM", "Port", "7");
+    EXPECT_EQ(dialog.devicePlaceholder(), "\\\\.\\COM7");
+    type("COM", "Port", "256");
+    EXPECT_EQ(dialog.devicePlaceholder(), "") << "no device for a refused number";
 }
 
 }  // namespace
