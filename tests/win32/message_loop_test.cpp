@@ -44,6 +44,31 @@ TEST(MessageLoop, AHandlerThatThrowsDoesNotEndTheLoop) {
     EXPECT_TRUE(rig.runFor());
 }
 
+TEST(MessageLoop, SocketMessagesGivenBackAreHandedOutAgainOnceTheRangeIsUsed) {
+    // The monitoring takes a message per connection for as long as the program runs.
+    LoopRig rig;
+    const auto ignore = [](SOCKET /*socket*/, int /*event*/, int /*error*/) {};
+    const UINT first = rig.loop.addSocketMessage(ignore);
+    UINT last = first;
+    for (int i = 0; i < 40000; ++i) {
+        const UINT message = rig.loop.addSocketMessage(ignore);
+        ASSERT_GE(message, static_cast<UINT>(WM_APP)) << i;
+        ASSERT_LE(message, 0xBFFFU) << i;
+        rig.loop.removeSocketMessage(message);
+        last = message;
+    }
+    EXPECT_NE(last, first);
+    // A reused number reaches its new owner.
+    int events = 0;
+    const UINT reused = rig.loop.addSocketMessage([&](SOCKET /*socket*/, int event, int /*error*/) {
+        events += event == FD_READ ? 1 : 0;
+        rig.loop.quit();
+    });
+    ::PostMessageW(rig.loop.window(), reused, 0, WSAMAKESELECTREPLY(FD_READ, 0));
+    EXPECT_TRUE(rig.runFor());
+    EXPECT_EQ(events, 1);
+}
+
 TEST(Win32Timer, TicksWhileEnabledAndKeepsItsInterval) {
     LoopRig rig;
     int ticks = 0;
