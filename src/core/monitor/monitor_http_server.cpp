@@ -1,5 +1,7 @@
 #include "core/monitor/monitor_http_server.h"
 
+#include "core/text/ip_literal.h"
+
 namespace mvs {
 
 MonitorHttpServer::MonitorHttpServer(const Gateway& gateway, const GatewayMonitor& monitor,
