@@ -79,29 +79,27 @@ bool WindowFrontEnd::configure(Settings& settings) {
     if (store_ == nullptr) {
         return false;
     }
-    std::unique_ptr<AboutDialog> backdrop;
-    return runFirstRun(settings, FirstRunSteps{.readFirstError =
-                                                   [this] {
-                                                       window_.waitForFirstError();
-                                                       return !window_.isUnloaded();
-                                                   },
-                                               .beep = [this](Beep kind) { window_.beep(kind); },
-                                               .showBackdrop =
-                                                   [&backdrop](bool shown) {
-                                                       if (shown) {
-                                                           backdrop =
-                                                               std::make_unique<AboutDialog>();
-                                                           backdrop->openModeless(nullptr);
-                                                       } else if (backdrop) {
-                                                           backdrop->close(IDOK);
-                                                           backdrop.reset();
-                                                       }
-                                                   },
-                                               .runOptions =
-                                                   [this](Settings& edited) {
-                                                       Form2 options(edited, optionsServices());
-                                                       options.runModal(nullptr);
-                                                   }});
+    AboutDialog backdrop;
+    const FirstRunSteps steps{.readFirstError =
+                                  [this] {
+                                      window_.waitForFirstError();
+                                      return !window_.isUnloaded();
+                                  },
+                              .beep = [this](Beep kind) { window_.beep(kind); },
+                              .showBackdrop =
+                                  [&backdrop](bool shown) {
+                                      if (shown) {
+                                          backdrop.openModeless(nullptr);
+                                      } else {
+                                          backdrop.close(IDOK);
+                                      }
+                                  },
+                              .runOptions =
+                                  [this](Settings& edited) {
+                                      Form2 options(edited, optionsServices());
+                                      options.runModal(nullptr);
+                                  }};
+    return runFirstRun(settings, steps);
 }
 
 void WindowFrontEnd::showOptions() {
