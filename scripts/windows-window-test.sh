@@ -42,9 +42,12 @@ e2e_outputs="gateway server radio probe"
 step() { echo "windows window: $*"; }
 started=$(date +%s)
 
-# probe: what the window shows now, in probe.out (Windows' line ends made Linux ones).
+# probe: what the window shows now, in probe.out (Windows' line ends made Linux ones). The probe
+# writes into a file, never a pipe: the first one starts the virtual desktop (explorer.exe),
+# which inherits its output and outlives it, so a reader of a pipe would wait for that end.
 probe() {
-    timeout 30 wine "$probe" show 2>&1 | tr -d '\r' >"$work/probe.out"
+    timeout 30 wine "$probe" show >"$work/probe.raw" 2>&1 || true
+    tr -d '\r' <"$work/probe.raw" >"$work/probe.out"
 }
 # probe_until [!] PATTERN SECONDS: until what the window shows has a line matching PATTERN, or
 # with "!" none.
@@ -234,7 +237,8 @@ probe_until '^window ' 60
 awk '/^\[/ { skip = ($0 ~ /^\[Window\]/) } !skip' "$ini" >"$work/without-window.ini"
 cp "$work/without-window.ini" "$ini"
 grep -q '^\[Window\]' "$ini" && fail "the placement could not be taken out of the file"
-timeout 30 wine "$probe" endsession 2>&1 | tr -d '\r' >"$work/endsession.out"
+timeout 30 wine "$probe" endsession >"$work/endsession.raw" 2>&1 || true
+tr -d '\r' <"$work/endsession.raw" >"$work/endsession.out"
 grep -q '^query 1' "$work/endsession.out" || fail "the log-off was refused: $(cat "$work/endsession.out")"
 ends_with_status_0 "$gateway_pid" 30 "the log-off"
 grep -q '^\[Window\]' "$ini" || fail "the log-off did not save the placement"
