@@ -151,7 +151,7 @@ void RadioSim::readStandardInput() {
             started_ = true;
             printLine("started");
         } else {
-            printError("mvsource-radio-sim", "standard input: \"" + line + "\" is not \"start\"");
+            printError("mvsource-radio-sim", "standard input: \"" + line + R"(" is not "start")");
         }
     }
     if (stdinLine_.size() > kMaxInputLine) {
