@@ -49,16 +49,7 @@ void GuardedHttpServer::accept(std::unique_ptr<AcceptedSocket> socket) {
 
 void GuardedHttpServer::tick() {
     reap();
-    std::vector<ClientSlots::Id> ids;
-    ids.reserve(connections_.size());
-    for (const auto& [id, connection] : connections_) {
-        ids.push_back(id);
-    }
-    for (const ClientSlots::Id id : ids) {
-        if (const auto found = connections_.find(id); found != connections_.end()) {
-            found->second->tick();
-        }
-    }
+    forEachConnection(&HttpConnection::tick);
     reap();
     keepTime();
 }
@@ -84,6 +75,12 @@ void GuardedHttpServer::heard(ClientSlots::Id id, HttpConnection::Event event) {
 }
 
 void GuardedHttpServer::pollAll() {
+    forEachConnection(&HttpConnection::poll);
+}
+
+void GuardedHttpServer::forEachConnection(void (HttpConnection::*call)()) {
+    // A call may close its connection or another one: the ids are taken first, and each is
+    // looked up again before its call.
     std::vector<ClientSlots::Id> ids;
     ids.reserve(connections_.size());
     for (const auto& [id, connection] : connections_) {
@@ -91,7 +88,7 @@ void GuardedHttpServer::pollAll() {
     }
     for (const ClientSlots::Id id : ids) {
         if (const auto found = connections_.find(id); found != connections_.end()) {
-            found->second->poll();
+            ((*found->second).*call)();
         }
     }
 }

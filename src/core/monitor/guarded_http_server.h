@@ -47,6 +47,8 @@ private:
     void heard(ClientSlots::Id id, HttpConnection::Event event);
     /// Lets each connection read what it has, so that one its client closed frees its slot.
     void pollAll();
+    /// `call` on every connection that is still open when its turn comes.
+    void forEachConnection(void (HttpConnection::*call)());
     /// Lets go of the connections that ended; never from inside one of their own calls.
     void reap();
     /// Runs the timer while there is a connection to watch or to let go.
