@@ -37,6 +37,7 @@ Gateway::Gateway(Settings settings, GatewayParts parts)
       timer5_(parts.timer5),
       portRetryTimer_(parts.portRetryTimer),
       portRecovery_(parts.portRecovery),
+      deviceWatch_(parts.deviceWatch),
       stack_(settings_, clock_, *this, log_, serial_, parts.timer3, parts.metrics),
       parser_(settings_, clock_, *this, log_, stack_, parts.metrics),
       links_{ServerLink(kPrimaryConnection, *parts.sockets[0], *parts.timer2[0], *this, log_,
@@ -88,6 +89,7 @@ void Gateway::unload() {
         link.unload();
     }
     portRetryTimer_.setEnabled(false);
+    deviceWatch_.stop();
     if (serial_.CommIsOpen()) {
         closePort();
     }
@@ -95,6 +97,11 @@ void Gateway::unload() {
 
 std::string Gateway::portName() const {
     return settings_.comDevice.empty() ? std::to_string(settings_.comPort) : settings_.comDevice;
+}
+
+std::string Gateway::devicePath() const {
+    return settings_.comDevice.empty() ? serial_.devicePathOf(settings_.comPort)
+                                       : settings_.comDevice;
 }
 
 void Gateway::tryPort() {
@@ -118,13 +125,12 @@ void Gateway::openPort() {
     // Half a frame from before (a cable pulled mid-frame) would swallow the start of whatever
     // the line brings next and join two transmissions into one report.
     parser_.forgetUnfinishedFrame();
-    const std::string device =
-        settings_.comDevice.empty() ? serial_.devicePathOf(settings_.comPort) : settings_.comDevice;
-    serial_.CommOpen(device, settings_.comSettings);
+    serial_.CommOpen(devicePath(), settings_.comSettings);
 }
 
 void Gateway::portOpened() {
     portRetryTimer_.setEnabled(false);
+    deviceWatch_.stop();
     setPanelText(Panel::Com, "COM " + portName() + " (" + settings_.comSettings + ") ");
     setPanelText(Panel::Channel, "RF Idle ");
     comDown_ = false;
@@ -138,22 +144,40 @@ void Gateway::portFailed() {
     comDown_ = true;
     checkBackground();
     sendKeepAliveToLoggedIn();
-    if (portRecovery_ == PortRecovery::RetryEvery10s && !portRetryTimer_.isEnabled()) {
+    if (portRecovery_ != PortRecovery::RetryUntilOpen) {
+        return;
+    }
+    deviceWatch_.watch(devicePath());
+    if (!portRetryTimer_.isEnabled()) {
         portRetryTimer_.setInterval(kPortRetryInterval);
         portRetryTimer_.setEnabled(true);
     }
 }
 
 void Gateway::PortRetry_Timer() {
-    if (serial_.CommIsOpen() || portRecovery_ != PortRecovery::RetryEvery10s) {
+    if (serial_.CommIsOpen() || portRecovery_ != PortRecovery::RetryUntilOpen) {
         portRetryTimer_.setEnabled(false);
         return;
     }
+    retryPort();
+}
+
+void Gateway::deviceArrived() {
+    // Only a port the recovery is trying: an open one, or one closed by the unload or left to
+    // the operator, is none of the announcement's business.
+    if (serial_.CommIsOpen() || portRecovery_ != PortRecovery::RetryUntilOpen ||
+        !portRetryTimer_.isEnabled()) {
+        return;
+    }
+    retryPort();
+}
+
+void Gateway::retryPort() {
     try {
         openPort();
     } catch (const SerialError&) {
-        // The outage was told when it began; a line every 10 s would bury the log and the
-        // journal under the same news.
+        // The outage was told when it began; a line a second would bury the log and the
+        // journal under the same news. The fallback tries on, whatever the announcement was.
         return;
     }
     log_.addText1("COM port " + portName() + " is open again");

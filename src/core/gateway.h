@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/device_watch.h"
 #include "core/gateway_view.h"
 #include "core/monitor/gateway_metrics.h"
 #include "core/ports.h"
@@ -24,8 +25,10 @@ namespace mvs {
 enum class PortRecovery : std::uint8_t {
     /// It stays down until the next Init: at a desk, the operator reopens it through Options.
     ByInit,
-    /// It is tried again every 10 s until it opens: a service has nobody to press OK.
-    RetryEvery10s,
+    /// It is tried again until it opens: at once when the system announces the device, and
+    /// once a second in any case. A service has nobody to press OK, and every report the radio
+    /// sends before the port is open again is lost.
+    RetryUntilOpen,
 };
 
 /// What the engine drives. Everything here must outlive the engine.
@@ -39,14 +42,18 @@ struct GatewayParts {
     std::array<Timer*, kConnectionCount> timer2;  ///< connection timers
     Timer& timer3;                                ///< end of the wait for a radio response
     Timer& timer5;                                ///< no-connection warning, 10 s
-    Timer& portRetryTimer;  ///< next try of a failed or lost port (with RetryEvery10s only)
+    Timer& portRetryTimer;  ///< next try of a failed or lost port (with RetryUntilOpen only)
     PortRecovery portRecovery = PortRecovery::ByInit;
     GatewayMetrics& metrics = noMetrics();  ///< told what happens, for monitoring
+    /// Tells when a missing port's device may have come back (with RetryUntilOpen only).
+    DeviceWatch& deviceWatch = noDeviceWatch();
 };
 
 inline constexpr int kPollInterval = 200;
 inline constexpr int kWarningInterval = 10000;
-inline constexpr int kPortRetryInterval = 10000;
+/// The fallback try of a missing port: where the system announces nothing, a radio is read
+/// again within a second of its return.
+inline constexpr int kPortRetryInterval = 1000;
 
 /// The start may go on when the primary password is set and, with a separate e-mail server, its
 /// password too. Blanks count as set.
@@ -77,6 +84,8 @@ public:
     void Timer5_Timer();
     /// Tries a failed or lost port again; quiet while it still fails.
     void PortRetry_Timer();
+    /// The system announced a device that may be the missing port's: it is tried at once.
+    void deviceArrived();
 
     /// The serial line has room for more of a command being written.
     void onSerialWritable();
@@ -111,14 +120,18 @@ private:
     /// The port as the log and the status bar name it: the COM Device path when one is set,
     /// else the COM port number.
     [[nodiscard]] std::string portName() const;
+    /// The device the port opens: the COM Device path, or the device of the COM port number.
+    [[nodiscard]] std::string devicePath() const;
     void tryPort();
     /// Opens the port named by the settings; throws SerialError when it will not open.
     void openPort();
     /// The port is open: panels, `comDown` and the keep-alive "A".
     void portOpened();
     /// The port failed to open or was lost: panels, `comDown`, the keep-alive "B" and, for a
-    /// service, the retries.
+    /// service, the retries and the watch for the device's return.
     void portFailed();
+    /// One quiet try of a missing port, while the recovery is on.
+    void retryPort();
     /// Closes the port, cutting short a command still being written.
     void closePort();
     /// Reads and handles what the radio has sent so far.
@@ -135,6 +148,7 @@ private:
     Timer& timer5_;
     Timer& portRetryTimer_;
     PortRecovery portRecovery_;
+    DeviceWatch& deviceWatch_;
     CommandStack stack_;
     RadioParser parser_;
     std::array<ServerLink, kConnectionCount> links_;

@@ -43,7 +43,7 @@ public:
     [[nodiscard]] PortRecovery portRecovery() const override {
         // A pulled adapter that comes back, or one plugged in after the start, is found by
         // the retries.
-        return PortRecovery::RetryEvery10s;
+        return PortRecovery::RetryUntilOpen;
     }
     void attach(Gateway* engine, SettingsStore* store, const std::function<void()>& onEnd) override;
     bool configure(Settings& settings) override;

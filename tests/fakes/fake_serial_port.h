@@ -19,6 +19,7 @@ public:
         return "COM" + std::to_string(comPort);
     }
     void CommOpen(const std::string& device, const std::string& settings) override {
+        ++openAttempts;
         if (open_) {
             throw SerialError("Port already open");
         }
@@ -86,6 +87,7 @@ public:
     std::string lost;  ///< when set, reads throw this text (a vanished device)
     /// Runs at every CommWrite on an open port, before it succeeds or fails.
     std::function<void()> onWrite;
+    int openAttempts = 0;  ///< every CommOpen, whether it opened or threw
     std::string openedDevice;
     std::string openedSettings;
 

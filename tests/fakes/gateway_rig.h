@@ -6,6 +6,7 @@
 #include "core/log/event_log.h"
 #include "core/server/packet.h"
 #include "fakes/fake_clock.h"
+#include "fakes/fake_device_watch.h"
 #include "fakes/fake_serial_port.h"
 #include "fakes/fake_socket.h"
 #include "fakes/fake_timer.h"
@@ -30,7 +31,8 @@ public:
                                          timer5,
                                          portRetryTimer,
                                          recovery,
-                                         metrics}) {
+                                         metrics,
+                                         deviceWatch}) {
         log.addSink(lines);
         log.setAttention(&view);
     }
@@ -80,7 +82,8 @@ public:
     FakeTimer timer3;
     FakeTimer timer5;
     FakeTimer portRetryTimer;
-    Gateway gateway;  ///< last: built from the fakes above, gone before them
+    FakeDeviceWatch deviceWatch;  ///< the rig calls the engine's deviceArrived() itself
+    Gateway gateway;              ///< last: built from the fakes above, gone before them
 };
 
 }  // namespace mvs::test

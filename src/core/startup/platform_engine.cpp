@@ -39,6 +39,9 @@ PlatformEngine::PlatformEngine(const EngineRequest& request, std::unique_ptr<Eng
     if (monitor_) {
         log_.addSink(*monitor_);
     }
+    if (request.recovery == PortRecovery::RetryUntilOpen && services_.makeDeviceWatch) {
+        deviceWatch_ = services_.makeDeviceWatch();
+    }
     gateway_ = std::make_unique<Gateway>(
         request.settings,
         GatewayParts{request.clock,
@@ -53,7 +56,8 @@ PlatformEngine::PlatformEngine(const EngineRequest& request, std::unique_ptr<Eng
                      parts_->timer(EngineTimer::Warning),
                      parts_->timer(EngineTimer::PortRetry),
                      request.recovery,
-                     monitor_ ? static_cast<GatewayMetrics&>(*monitor_) : noMetrics()});
+                     monitor_ ? static_cast<GatewayMetrics&>(*monitor_) : noMetrics(),
+                     deviceWatch_ ? *deviceWatch_ : noDeviceWatch()});
     wire(gateway_.get());
 }
 
@@ -78,6 +82,10 @@ void PlatformEngine::wire(Gateway* engine) {
         parts_->setSerialWritableHandler({});
         parts_->setSocketEvents(kPrimaryConnection, {});
         parts_->setSocketEvents(kEmailConnection, {});
+        if (deviceWatch_) {
+            deviceWatch_->stop();
+            deviceWatch_->setArrivalHandler({});
+        }
         return;
     }
     Gateway& gateway = *engine;
@@ -92,6 +100,9 @@ void PlatformEngine::wire(Gateway* engine) {
     parts_->setSerialWritableHandler([&gateway] { gateway.onSerialWritable(); });
     parts_->setSocketEvents(kPrimaryConnection, eventsOf(gateway, kPrimaryConnection));
     parts_->setSocketEvents(kEmailConnection, eventsOf(gateway, kEmailConnection));
+    if (deviceWatch_) {
+        deviceWatch_->setArrivalHandler([&gateway] { gateway.deviceArrived(); });
+    }
 }
 
 void PlatformEngine::startMonitoring() {

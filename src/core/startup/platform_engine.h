@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "core/device_watch.h"
 #include "core/gateway.h"
 #include "core/monitor/gateway_monitor.h"
 #include "core/monitor/monitor_endpoint.h"
@@ -48,6 +49,9 @@ struct EngineServices {
     /// Where a trace asked for as `path` is written (an installed Windows copy keeps a relative
     /// one in its data folder); as asked when empty.
     std::function<std::filesystem::path(const std::filesystem::path&)> placeTrace;
+    /// The system's news of a missing port's device coming back, for an engine that tries a
+    /// missing port by itself.
+    std::function<std::unique_ptr<DeviceWatch>()> makeDeviceWatch;
 };
 
 class PlatformEngine final : public RunningEngine {
@@ -91,6 +95,7 @@ private:
     TracedSocket tracedEmail_;
     std::unique_ptr<TraceOutput> traceOutput_;
     std::unique_ptr<TraceRecorder> trace_;
+    std::unique_ptr<DeviceWatch> deviceWatch_;  ///< before the engine, which watches through it
     std::unique_ptr<Gateway> gateway_;
     std::unique_ptr<MonitoringServer> server_;
     bool monitoringStarted_ = false;

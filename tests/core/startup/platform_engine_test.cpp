@@ -19,6 +19,7 @@
 
 #include "core/server/server_link.h"
 #include "fakes/fake_clock.h"
+#include "fakes/fake_device_watch.h"
 #include "fakes/fake_serial_port.h"
 #include "fakes/fake_socket.h"
 #include "fakes/fake_timer.h"
@@ -107,6 +108,20 @@ private:
     Bytes& written_;
 };
 
+/// The platform's device watch, handing everything on to one the test keeps.
+class ForwardingDeviceWatch final : public DeviceWatch {
+public:
+    explicit ForwardingDeviceWatch(test::FakeDeviceWatch& to) : to_(to) {}
+    void setArrivalHandler(std::function<void()> onArrival) override {
+        to_.setArrivalHandler(std::move(onArrival));
+    }
+    void watch(const std::string& device) override { to_.watch(device); }
+    void stop() override { to_.stop(); }
+
+private:
+    test::FakeDeviceWatch& to_;
+};
+
 class PlatformEngineTest : public ::testing::Test {
 protected:
     PlatformEngineTest() {
@@ -117,8 +132,7 @@ protected:
     std::unique_ptr<PlatformEngine> make(EngineServices services = {},
                                          std::optional<MonitorEndpoint> monitor = std::nullopt) {
         return std::make_unique<PlatformEngine>(
-            EngineRequest{settings, clock, log, view, PortRecovery::RetryEvery10s,
-                          std::move(monitor)},
+            EngineRequest{settings, clock, log, view, recovery, std::move(monitor)},
             std::make_unique<FakeEngineParts>(parts), std::move(services));
     }
 
@@ -128,6 +142,7 @@ protected:
     EventLog log{clock};
     test::RecordingView view;
     Settings settings = Settings::defaults();
+    PortRecovery recovery = PortRecovery::RetryUntilOpen;
     PartsInMemory parts;
 };
 
@@ -152,6 +167,38 @@ TEST_F(PlatformEngineTest, EachPartReachesTheEngineWhileItLivesAndNothingAfter) 
     for (const test::FakeTimer& timer : parts.timers) {
         EXPECT_FALSE(timer.isEnabled());
     }
+}
+
+TEST_F(PlatformEngineTest, TheSystemsNewsOfADeviceReachesAnEngineThatTriesItsPortItself) {
+    test::FakeDeviceWatch watch;
+    int watchesMade = 0;
+    EngineServices services;
+    services.makeDeviceWatch = [&watch, &watchesMade] {
+        ++watchesMade;
+        return std::make_unique<ForwardingDeviceWatch>(watch);
+    };
+    parts.serial.failOpen = "No such file or directory";
+    {
+        // The window's engine waits for the operator: it has no use for the news.
+        recovery = PortRecovery::ByInit;
+        auto engine = make(services);
+        engine->gateway().Init();
+        EXPECT_EQ(watchesMade, 0);
+    }
+
+    recovery = PortRecovery::RetryUntilOpen;
+    auto engine = make(services);
+    engine->gateway().Init();
+    ASSERT_EQ(watchesMade, 1);
+    EXPECT_EQ(watch.watched, "COM1");
+    parts.serial.failOpen.clear();
+    watch.announce();
+    EXPECT_TRUE(parts.serial.CommIsOpen());
+    EXPECT_THAT(texts(), Contains("COM port 1 is open again"));
+
+    engine.reset();
+    EXPECT_FALSE(watch.hasHandler());
+    EXPECT_EQ(watch.watched, std::nullopt);
 }
 
 TEST_F(PlatformEngineTest, MonitoringComesFromThePlatformsServerOrIsSaidToBeMissing) {
