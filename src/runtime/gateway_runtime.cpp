@@ -6,6 +6,7 @@
 
 #include "monitor_http/monitor_server.h"
 #include "posix/trace_file_writer.h"
+#include "qt/qt_device_watch.h"
 #include "qt/qt_socket.h"
 #include "qt/qt_timer.h"
 #include "serial/watched_serial_port.h"
@@ -34,7 +35,8 @@ EngineServices qtEngineServices() {
             return std::make_unique<QtMonitoringServer>(gateway, monitor, clock);
         },
         [](const std::filesystem::path& path) { return std::make_unique<TraceFileWriter>(path); },
-        {}};
+        {},
+        []() -> std::unique_ptr<DeviceWatch> { return std::make_unique<QtDeviceWatch>(); }};
 }
 
 GatewayRuntime::GatewayRuntime(const Settings& settings, const Clock& clock, EventLog& log,

@@ -1,7 +1,8 @@
 #pragma once
 // The engine with its real parts under Qt and POSIX: the termios serial port, two Qt sockets,
 // six Qt timers and the system clock, wired to the engine's handlers, with the monitoring page
-// and metrics (served over QtNetwork) and the trace file beside it when asked for.
+// and metrics (served over QtNetwork), the trace file and the watch for a missing port's device
+// beside it when asked for.
 
 #include <filesystem>
 #include <optional>
@@ -17,7 +18,7 @@
 
 namespace mvs {
 
-/// The monitoring server and the trace file of this platform.
+/// The monitoring server, the trace file and the inotify watch of a missing port of this platform.
 EngineServices qtEngineServices();
 
 class GatewayRuntime final : public RunningEngine {

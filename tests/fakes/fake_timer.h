@@ -8,8 +8,8 @@ namespace mvs::test {
 class FakeTimer : public Timer {
 public:
     explicit FakeTimer(int interval = 0) : interval_(interval) {}
-    void setInterval(int milliseconds) override {
-        interval_ = milliseconds;
+    void setInterval(int intervalMs) override {
+        interval_ = intervalMs;
         if (enabled_) {
             ++restarts;
         }
