@@ -61,3 +61,22 @@ radio_on_com() {
     wineserver -k 2>/dev/null || true
     wineserver -w
 }
+# radio_again NAME ARGS...: after a pull, a new radio simulator with ARGS on the same
+# pseudo-terminal as before ($device, which Wine's COM port names: a freed number is given out
+# again first, unless another program took it meanwhile), its output in NAME.out. Sets
+# $radio_pid.
+radio_again() {
+    name=$1
+    shift
+    tries=0
+    while :; do
+        "$sims/mvsource-radio-sim" "$@" >"$work/$name.out" 2>&1 &
+        radio_pid=$!
+        pids="$pids $radio_pid"
+        wait_for "$work/$name.out" '^/dev/pts/' 10
+        [ "$(head -n 1 "$work/$name.out")" = "$device" ] && break
+        kill "$radio_pid"
+        tries=$((tries + 1))
+        [ "$tries" -lt 5 ] || fail "no new radio got $device back"
+    done
+}

@@ -5,8 +5,8 @@
 # Settings through --set and --set-password in a folder with a blank in its name; the log-in;
 # every report kind of the Linux end-to-end script reaching the server exactly as on Linux; a
 # command with its packet id and its ACK; a link the server drops called again; a pulled radio
-# port logged and found again by the 10 s retries; Ctrl+C ending the program with status 0
-# within 2 s; the trace it wrote meanwhile read by tshark with the project's dissector: the
+# port logged and found again by the tries once a second; Ctrl+C ending the program with
+# status 0 within 2 s; the trace it wrote meanwhile read by tshark with the project's dissector: the
 # reports and the command as the simulators exchanged them, the password hidden.
 # Needs WINEPREFIX set to a prefix of its own (scripts/test-windows.sh does so).
 set -eu
@@ -80,22 +80,12 @@ step "the dropped link was called again"
 kill -USR1 "$radio_pid"
 wait_for "$work/gateway.out" 'COM port may have been removed' 15
 step "the pulled radio port was logged"
-# The next radio must get the same pseudo-terminal: Wine's COM3 names it. A freed number is
-# given out again first, unless another program took it meanwhile.
-tries=0
-while :; do
-    "$sims/mvsource-radio-sim" --periodic 1 >"$work/radio2.out" 2>&1 &
-    radio2_pid=$!
-    pids="$pids $radio2_pid"
-    wait_for "$work/radio2.out" '^/dev/pts/' 10
-    [ "$(head -n 1 "$work/radio2.out")" = "$device" ] && break
-    kill "$radio2_pid"
-    tries=$((tries + 1))
-    [ "$tries" -lt 5 ] || fail "no new radio got $device back"
-done
-wait_for "$work/radio2.out" '^port opened' 30
+radio_again radio2 --periodic 1
+# Wine announces no COM port: the try once a second finds it.
+wait_for "$work/radio2.out" '^port opened' 8
+wait_for "$work/gateway.out" 'COM port 3 is open again' 5
 wait_for "$work/server.out" '^message 2 fleet=100 unit=1000 type=GPS' 20
-step "the radio port came back through the retries"
+step "the radio port came back within a second through the tries"
 
 stop_started_ms=$(date +%s%3N)
 kill -INT "$gateway_pid"

@@ -6,7 +6,8 @@
 # --install-service registers it with its settings file (a quoted program path), `net start`
 # starts it, it logs in and passes the radio's reports, `net stop` closes the link and ends the
 # process, and --uninstall-service removes the service and its event source; its log file
-# (beside its settings, as the copy is not installed) holds the radio traffic. A service without
+# (beside its settings, as the copy is not installed) holds the radio traffic; a pulled radio is
+# opened again within a second of its return. A service without
 # its password stops with exit code 78 and an error event.
 # Needs WINEPREFIX set to a prefix of its own (scripts/test-windows.sh does so).
 set -eu
@@ -29,7 +30,7 @@ trap cleanup EXIT
 trap 'exit 130' INT TERM
 
 e2e_name="windows service e2e"
-e2e_outputs="server radio install start stop uninstall"
+e2e_outputs="server radio radio2 install start stop uninstall"
 . scripts/e2e-wait.sh
 # The service's process, as Wine shows it among the processes of this machine.
 service_running() { pgrep -f 'mvsource-headless\.exe.*--service' >/dev/null; }
@@ -71,6 +72,13 @@ wait_for "$log" '<RX> Radio (100,1000) - GPS' 20
 wait_for "$log" 'Connected' 5
 grep -q '<START> Waiting for data\.\.\.' "$log" || fail "the log file does not begin with the start"
 step "the service's log file holds the radio traffic"
+
+kill -USR1 "$radio_pid"
+wait_for "$log" 'COM port may have been removed' 15
+radio_again radio2 --periodic 1
+wait_for "$work/radio2.out" '^port opened' 8
+wait_for "$log" 'COM port 4 is open again' 5
+step "a pulled radio port was logged and opened again within a second of its return"
 
 wine net stop mvsource >"$work/stop.out" 2>&1 || fail "net stop failed"
 wait_for "$work/server.out" '^closed 1\|^disconnected 1' 20

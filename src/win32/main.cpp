@@ -77,10 +77,12 @@ int runGateway(const GatewayStart& start, ServiceSession* session) {
         platform.parts(), front);
     const auto stop = [&startup] { startup.stop(); };
     std::optional<ServiceStop> serviceStop;
+    std::optional<ServiceDeviceEvents> deviceEvents;
     if (consoleStop) {
         consoleStop->stopWith(stop);
     } else {
         serviceStop.emplace(*session, platform.loop(), stop);
+        deviceEvents.emplace(*session, platform.loop());
     }
     const int status = startup.run();
     if (consoleStop) {

@@ -159,6 +159,11 @@ LRESULT MessageLoop::handle(UINT message, WPARAM wParam, LPARAM lParam) {
         runPosted();
         return 0;
     }
+    if (message == WM_DEVICECHANGE && deviceChange_) {
+        const auto onDeviceChange = deviceChange_;
+        guarded("a device's news", [&] { onDeviceChange(wParam, lParam); });
+        return TRUE;
+    }
     if (const auto socket = sockets_.find(message); socket != sockets_.end()) {
         const auto onEvent = socket->second;
         guarded("a socket event", [&] {

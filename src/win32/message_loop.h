@@ -1,6 +1,7 @@
 #pragma once
 // The one-thread event loop of the Windows program: a message-only window whose messages are
-// the timers (SetTimer), the sockets' events (WSAAsyncSelect) and calls posted to the loop.
+// the timers (SetTimer), the sockets' events (WSAAsyncSelect), the system's device news
+// (WM_DEVICECHANGE) and calls posted to the loop.
 // Everything the gateway does runs from here, each message handled to completion.
 
 #include <winsock2.h>
@@ -49,6 +50,12 @@ public:
     UINT addSocketMessage(std::function<void(SOCKET socket, int event, int error)> onEvent);
     void removeSocketMessage(UINT message);
 
+    /// The system's device news sent to this window (WM_DEVICECHANGE: the event and its data)
+    /// go to `onDeviceChange`; an empty one leaves them to the system.
+    void setDeviceChangeHandler(std::function<void(WPARAM event, LPARAM data)> onDeviceChange) {
+        deviceChange_ = std::move(onDeviceChange);
+    }
+
 private:
     static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
@@ -61,6 +68,7 @@ private:
     std::map<UINT, std::function<void(SOCKET, int, int)>> sockets_;
     UINT nextSocketMessage_;
     std::deque<UINT> freedSocketMessages_;
+    std::function<void(WPARAM, LPARAM)> deviceChange_;
     std::mutex postedMutex_;
     std::deque<std::function<void()>> posted_;
 };

@@ -28,7 +28,7 @@ std::atomic<Dispatch*>& currentDispatch() {
     return dispatch;
 }
 
-DWORD WINAPI onControl(DWORD control, DWORD /*eventType*/, LPVOID /*eventData*/, LPVOID context) {
+DWORD WINAPI onControl(DWORD control, DWORD eventType, LPVOID eventData, LPVOID context) {
     auto* session = static_cast<ServiceSession*>(context);
     switch (control) {
         case SERVICE_CONTROL_STOP:
@@ -36,6 +36,9 @@ DWORD WINAPI onControl(DWORD control, DWORD /*eventType*/, LPVOID /*eventData*/,
             session->requestStop();
             return NO_ERROR;
         case SERVICE_CONTROL_INTERROGATE:
+            return NO_ERROR;
+        case SERVICE_CONTROL_DEVICEEVENT:
+            session->deviceEvent(eventType, eventData);
             return NO_ERROR;
         default:
             return ERROR_CALL_NOT_IMPLEMENTED;
@@ -100,6 +103,25 @@ void ServiceSession::setStopHandler(std::function<void()> onStop) {
     requestStop();
 }
 
+void ServiceSession::deviceEvent(DWORD eventType, const void* eventData) {
+    if (!announcesComPortArrival(eventType, eventData)) {
+        return;
+    }
+    std::function<void()> onArrival;
+    {
+        const std::lock_guard lock(mutex_);
+        onArrival = onComPortArrival_;
+    }
+    if (onArrival) {
+        onArrival();
+    }
+}
+
+void ServiceSession::setComPortArrivalHandler(std::function<void()> onArrival) {
+    const std::lock_guard lock(mutex_);
+    onComPortArrival_ = std::move(onArrival);
+}
+
 void ServiceSession::report(DWORD state, DWORD controls, DWORD waitHintMs, int exitStatus) {
     SERVICE_STATUS_HANDLE handle = handle_.load();
     if (handle == nullptr) {
@@ -126,6 +148,19 @@ ServiceStop::ServiceStop(ServiceSession& session, MessageLoop& loop, std::functi
 
 ServiceStop::~ServiceStop() {
     session_.setStopHandler({});
+}
+
+ServiceDeviceEvents::ServiceDeviceEvents(ServiceSession& session, MessageLoop& loop)
+    : session_(session),
+      registration_(session.handle() != nullptr
+                        ? registerForComPorts(session.handle(), DEVICE_NOTIFY_SERVICE_HANDLE)
+                        : DeviceNotification{nullptr, &::UnregisterDeviceNotification}) {
+    session_.setComPortArrivalHandler(
+        [&loop] { loop.post([&loop] { sendComPortArrival(loop.window()); }); });
+}
+
+ServiceDeviceEvents::~ServiceDeviceEvents() {
+    session_.setComPortArrivalHandler({});
 }
 
 std::optional<int> runAsService(std::function<int(ServiceSession&)> body) {

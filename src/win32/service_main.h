@@ -1,7 +1,8 @@
 #pragma once
 // The program as a Windows service: the thread handed to the Service Control Manager, the
-// states reported to it (start pending, running, stop pending, stopped), and its stop and
-// shut-down controls turned into a stop of the message loop.
+// states reported to it (start pending, running, stop pending, stopped), its stop and
+// shut-down controls turned into a stop of the message loop, and its device events (a COM port
+// plugged in) handed to the loop's window as the system's news.
 
 #include <windows.h>
 
@@ -10,6 +11,7 @@
 #include <mutex>
 #include <optional>
 
+#include "win32/com_port_arrivals.h"
 #include "win32/message_loop.h"
 
 namespace mvs {
@@ -40,6 +42,13 @@ public:
     /// The stop handler; a stop requested before there was one runs it at once.
     void setStopHandler(std::function<void()> onStop);
 
+    /// The handle the manager gave for this service; null before attach().
+    [[nodiscard]] SERVICE_STATUS_HANDLE handle() const { return handle_.load(); }
+    /// Called by the control handler for a device event: a COM port's arrival runs the arrival
+    /// handler (on the manager's thread), any other event nothing.
+    void deviceEvent(DWORD eventType, const void* eventData);
+    void setComPortArrivalHandler(std::function<void()> onArrival);
+
 private:
     void report(DWORD state, DWORD controls, DWORD waitHintMs, int exitStatus = 0);
 
@@ -47,6 +56,7 @@ private:
     std::mutex mutex_;
     std::mutex reportMutex_;
     std::function<void()> onStop_;
+    std::function<void()> onComPortArrival_;
     bool stopRequested_ = false;
     bool stopHandled_ = false;
     DWORD checkPoint_ = 0;
@@ -65,6 +75,23 @@ public:
 
 private:
     ServiceSession& session_;
+};
+
+/// While it lives, the service is registered for the news of COM ports, and each arrival is
+/// sent to the loop's window as the system sends its own (WM_DEVICECHANGE), on the loop's
+/// thread: the engine hears of it as the console program does.
+class ServiceDeviceEvents {
+public:
+    ServiceDeviceEvents(ServiceSession& session, MessageLoop& loop);
+    ServiceDeviceEvents(const ServiceDeviceEvents&) = delete;
+    ServiceDeviceEvents& operator=(const ServiceDeviceEvents&) = delete;
+    ServiceDeviceEvents(ServiceDeviceEvents&&) = delete;
+    ServiceDeviceEvents& operator=(ServiceDeviceEvents&&) = delete;
+    ~ServiceDeviceEvents();
+
+private:
+    ServiceSession& session_;
+    DeviceNotification registration_;
 };
 
 /// Hands this thread to the Service Control Manager (StartServiceCtrlDispatcherW) and runs

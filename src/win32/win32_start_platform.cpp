@@ -7,6 +7,7 @@
 #include "core/monitor/monitor_http_server.h"
 #include "core/startup/engine_parts.h"
 #include "core/startup/platform_engine.h"
+#include "win32/com_port_arrivals.h"
 #include "win32/drained_serial_port.h"
 #include "win32/settings_place.h"
 #include "win32/win32_listening_socket.h"
@@ -56,6 +57,9 @@ EngineServices win32EngineServices(MessageLoop& loop) {
     };
     services.placeTrace = [](const std::filesystem::path& path) {
         return writtenFilePlace(path, L"traces", std::filesystem::current_path());
+    };
+    services.makeDeviceWatch = [&loop]() -> std::unique_ptr<DeviceWatch> {
+        return std::make_unique<ComPortArrivals>(loop);
     };
     return services;
 }

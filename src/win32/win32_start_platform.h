@@ -26,8 +26,8 @@ private:
     MessageLoop& loop_;
 };
 
-/// What Windows adds around the engine: the monitoring over Winsock on `loop`, which must
-/// outlive every server made.
+/// What Windows adds around the engine: the monitoring over Winsock and the COM port news on
+/// `loop`, which must outlive every server and watch made.
 EngineServices win32EngineServices(MessageLoop& loop);
 
 /// Builds the engine on parts of `loop`, which must outlive every engine it builds.

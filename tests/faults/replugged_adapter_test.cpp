@@ -57,10 +57,10 @@ TEST_F(ReplugTest, AnAdapterPulledAndPluggedBackAtTheSamePathIsFoundAgain) {
     std::filesystem::remove(link);
     ASSERT_TRUE(gateway->waitForLine(lineContains(std::string(" ") + kLossLine)))
         << gateway->allText();
-    // The first "B" goes at once, the next two at the link's ticks 10 s apart: by the third,
-    // 10 s have passed since the loss, and the missing port has been tried at least once.
+    // The first "B" goes at once, the next at the link's tick up to 10 s later: by then the
+    // missing port has been tried several times, once a second, without a line.
     std::size_t afterB = 0;
-    for (int n = 0; n < 3; ++n) {
+    for (int n = 0; n < 2; ++n) {
         ASSERT_TRUE(server->waitForLine(lineIs("keepalive 1 B"), 15s, afterB));
         const auto lines = server->lines();
         afterB =
@@ -74,11 +74,12 @@ TEST_F(ReplugTest, AnAdapterPulledAndPluggedBackAtTheSamePathIsFoundAgain) {
     startRadio({"--script", QString::fromStdString((dir / "back.radio").string())});
     plugIn();
     const auto plugged = Clock::now();
+    // The link's folder tells of the new link at once; the fallback tries once a second.
     ASSERT_TRUE(
-        gateway->waitForLine(lineContains(" COM port " + link.string() + " is open again"), 15s))
+        gateway->waitForLine(lineContains(" COM port " + link.string() + " is open again"), 5s))
         << gateway->allText();
     test::reportSeconds("port open again after the adapter came back", plugged);
-    ASSERT_TRUE(server->waitForLine(lineContains(" data=Back on the replugged adapter"), 20s))
+    ASSERT_TRUE(server->waitForLine(lineContains(" data=Back on the replugged adapter"), 10s))
         << server->allText();
     test::reportSeconds("first report through the replugged adapter", plugged);
 
@@ -102,7 +103,12 @@ TEST_F(ReplugTest, AnAdapterPluggedInAfterTheStartIsOpenedWithoutARestart) {
     startRadio({"--script", QString::fromStdString((dir / "first.radio").string())});
     plugIn();
     const auto plugged = Clock::now();
-    ASSERT_TRUE(server->waitForLine(lineContains(" data=First report of a late adapter"), 20s))
+    // Opened at once; the radio then settles for a second before its first report.
+    ASSERT_TRUE(gateway->waitForLine(lineContains(" COM port " + link.string() + " is open again"),
+                                     5s))
+        << gateway->allText();
+    test::reportSeconds("port open after an adapter was plugged in after the start", plugged);
+    ASSERT_TRUE(server->waitForLine(lineContains(" data=First report of a late adapter"), 10s))
         << gateway->allText();
     test::reportSeconds("first report from an adapter plugged in after the start", plugged);
     EXPECT_EQ(logCount("<ERROR> Could not open COM port " + link.string()), 1);
