@@ -36,9 +36,9 @@ private:
     void watchNearestFolder();
 
     UniqueFd inotify_;
-    int watched_ = -1;          ///< the inotify watch of the folder, -1 for none
+    int watched_ = -1;  ///< the inotify watch of the folder, -1 for none
     std::filesystem::path device_;
-    std::string awaitedName_;   ///< the name in the watched folder that is news
+    std::string awaitedName_;      ///< the name in the watched folder that is news
     bool awaitingDevice_ = false;  ///< the name is the device's own, not a folder's on its way
 };
 

@@ -3,12 +3,16 @@
 #include <dbt.h>
 #include <initguid.h>
 // initguid.h first: the COM port class's GUID is defined here, not only declared.
-#include <ntddser.h>
+#include <winioctl.h>
 
 #include <cstring>
 #include <utility>
 
 namespace mvs {
+
+const GUID& comPortInterfaceClass() {
+    return GUID_DEVINTERFACE_COMPORT;
+}
 
 bool announcesComPortArrival(WPARAM event, const void* data) {
     if (event != DBT_DEVICEARRIVAL || data == nullptr) {
@@ -22,14 +26,14 @@ bool announcesComPortArrival(WPARAM event, const void* data) {
     }
     DEV_BROADCAST_DEVICEINTERFACE_W device{};
     std::memcpy(&device, data, sizeof device);
-    return ::IsEqualGUID(device.dbcc_classguid, GUID_DEVINTERFACE_COMPORT) != 0;
+    return ::IsEqualGUID(device.dbcc_classguid, comPortInterfaceClass()) != 0;
 }
 
 void sendComPortArrival(HWND window) {
     DEV_BROADCAST_DEVICEINTERFACE_W device{};
     device.dbcc_size = sizeof device;
     device.dbcc_devicetype = DBT_DEVTYP_DEVICEINTERFACE;
-    device.dbcc_classguid = GUID_DEVINTERFACE_COMPORT;
+    device.dbcc_classguid = comPortInterfaceClass();
     ::SendMessageW(window, WM_DEVICECHANGE, DBT_DEVICEARRIVAL, reinterpret_cast<LPARAM>(&device));
 }
 
@@ -37,7 +41,7 @@ DeviceNotification registerForComPorts(HANDLE recipient, DWORD recipientKind) {
     DEV_BROADCAST_DEVICEINTERFACE_W filter{};
     filter.dbcc_size = sizeof filter;
     filter.dbcc_devicetype = DBT_DEVTYP_DEVICEINTERFACE;
-    filter.dbcc_classguid = GUID_DEVINTERFACE_COMPORT;
+    filter.dbcc_classguid = comPortInterfaceClass();
     return {::RegisterDeviceNotificationW(recipient, &filter, recipientKind),
             &::UnregisterDeviceNotification};
 }

@@ -20,6 +20,9 @@
 
 namespace mvs {
 
+/// The COM port interface class (GUID_DEVINTERFACE_COMPORT).
+const GUID& comPortInterfaceClass();
+
 /// Whether a device event (WM_DEVICECHANGE's or a service's) tells of a COM port's arrival.
 bool announcesComPortArrival(WPARAM event, const void* data);
 

@@ -119,7 +119,9 @@ TEST_F(ReplugWatchTest, TheDevicesReturnAtItsStablePathOpensThePortWithoutAFallb
     EXPECT_EQ(logged("COM port " + link.string() + " is open again"), 1);
 
     // It is the new line that is open: what the radio sends there is read.
-    second.send("\x02" "F1001000Back again00\x03");
+    second.send(
+        "\x02"
+        "F1001000Back again00\x03");
     ASSERT_TRUE(waitUntil([&] {
         gateway.Timer1_Timer();
         return logged("<RX> Radio (100,1000) - Short Message = Back again") == 1;

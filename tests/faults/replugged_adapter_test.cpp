@@ -104,8 +104,8 @@ TEST_F(ReplugTest, AnAdapterPluggedInAfterTheStartIsOpenedWithoutARestart) {
     plugIn();
     const auto plugged = Clock::now();
     // Opened at once; the radio then settles for a second before its first report.
-    ASSERT_TRUE(gateway->waitForLine(lineContains(" COM port " + link.string() + " is open again"),
-                                     5s))
+    ASSERT_TRUE(
+        gateway->waitForLine(lineContains(" COM port " + link.string() + " is open again"), 5s))
         << gateway->allText();
     test::reportSeconds("port open after an adapter was plugged in after the start", plugged);
     ASSERT_TRUE(server->waitForLine(lineContains(" data=First report of a late adapter"), 10s))

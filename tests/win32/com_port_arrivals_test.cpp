@@ -5,9 +5,6 @@
 
 #include <dbt.h>
 #include <gtest/gtest.h>
-#include <initguid.h>
-// initguid.h first: the classes' GUIDs are defined here, not only declared.
-#include <ntddser.h>
 
 #include <chrono>
 #include <thread>
@@ -31,9 +28,10 @@ DEV_BROADCAST_DEVICEINTERFACE_W interfaceOf(const GUID& deviceClass) {
 }
 
 TEST(ComPortArrivalsTest, OnlyAComPortsArrivalIsNews) {
-    const DEV_BROADCAST_DEVICEINTERFACE_W comPort = interfaceOf(GUID_DEVINTERFACE_COMPORT);
-    const DEV_BROADCAST_DEVICEINTERFACE_W otherClass =
-        interfaceOf(GUID_DEVINTERFACE_SERENUM_BUS_ENUMERATOR);
+    const DEV_BROADCAST_DEVICEINTERFACE_W comPort = interfaceOf(comPortInterfaceClass());
+    GUID another = comPortInterfaceClass();
+    another.Data1 ^= 1U;
+    const DEV_BROADCAST_DEVICEINTERFACE_W otherClass = interfaceOf(another);
     DEV_BROADCAST_HDR volume{};
     volume.dbch_size = sizeof volume;
     volume.dbch_devicetype = DBT_DEVTYP_VOLUME;
@@ -66,7 +64,7 @@ TEST(ComPortArrivalsTest, TheNewsPostedToTheLoopsWindowReachesTheHandlerWhileWat
         rig.loop.quit();
     });
     // As the system delivers it: a message of the loop's window, taken by the running loop.
-    DEV_BROADCAST_DEVICEINTERFACE_W comPort = interfaceOf(GUID_DEVINTERFACE_COMPORT);
+    DEV_BROADCAST_DEVICEINTERFACE_W comPort = interfaceOf(comPortInterfaceClass());
     const auto postArrival = [&] {
         rig.loop.post([&] {
             ::SendMessageW(rig.loop.window(), WM_DEVICECHANGE, DBT_DEVICEARRIVAL,
@@ -101,7 +99,7 @@ TEST(ComPortArrivalsTest, TheServicesDeviceEventReachesTheSameHandlerOnTheLoopsT
     const ServiceDeviceEvents events(session, rig.loop);
 
     // The manager's controls come on its own thread; a removal first, which is no news.
-    DEV_BROADCAST_DEVICEINTERFACE_W comPort = interfaceOf(GUID_DEVINTERFACE_COMPORT);
+    DEV_BROADCAST_DEVICEINTERFACE_W comPort = interfaceOf(comPortInterfaceClass());
     std::thread manager([&] {
         session.deviceEvent(DBT_DEVICEREMOVECOMPLETE, &comPort);
         session.deviceEvent(DBT_DEVICEARRIVAL, &comPort);
