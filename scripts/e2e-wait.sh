@@ -62,12 +62,13 @@ radio_on_com() {
     wineserver -w
 }
 # radio_again NAME ARGS...: after a pull, a new radio simulator with ARGS on the same
-# pseudo-terminal as before ($device, which Wine's COM port names: a freed number is given out
-# again first, unless another program took it meanwhile), its output in NAME.out. Sets
-# $radio_pid.
+# pseudo-terminal as before ($device, which Wine's COM port names), its output in NAME.out. The
+# kernel gives out the lowest free number: a radio that gets a lower one is kept until the right
+# one is there, so that the next try gets the next number. Sets $radio_pid.
 radio_again() {
     name=$1
     shift
+    held=""
     tries=0
     while :; do
         "$sims/mvsource-radio-sim" "$@" >"$work/$name.out" 2>&1 &
@@ -75,8 +76,11 @@ radio_again() {
         pids="$pids $radio_pid"
         wait_for "$work/$name.out" '^/dev/pts/' 10
         [ "$(head -n 1 "$work/$name.out")" = "$device" ] && break
-        kill "$radio_pid"
+        held="$held $radio_pid"
         tries=$((tries + 1))
-        [ "$tries" -lt 5 ] || fail "no new radio got $device back"
+        [ "$tries" -lt 20 ] || fail "no new radio got $device back"
+    done
+    for pid in $held; do
+        kill "$pid" 2>/dev/null || true
     done
 }

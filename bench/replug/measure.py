@@ -161,14 +161,19 @@ def measure_windows(linux_build, windows_build, pulls, work):
             gateway.wait_for(LOSS, 15)
             time.sleep(random.uniform(0.3, 2.5))
             # Wine's COM3 names the old pseudo-terminal: the next radio must get its number.
+            # The kernel gives out the lowest free one, so a radio with a lower one is held
+            # until the right one is there.
+            held = []
             for attempt in range(20):
                 radio = Output([f"{sims}/mvsource-radio-sim", "--periodic", "1"],
-                               f"{work}/wradio{n}.out")
+                               f"{work}/wradio{n}-{attempt}.out")
                 if radio.first_line() == device:
                     break
-                radio.stop()
+                held.append(radio)
             else:
                 sys.exit(f"no new radio got {device} back")
+            for other in held:
+                other.stop()
             plugged = time.monotonic()
             opened = gateway.wait_for(" is open again", 20)
             times.append(opened - plugged)
