@@ -44,22 +44,11 @@ Form2::Form2(Settings& running, Form2Services services)
     : DialogWindow(wideOfAnsi(optionsDialogLayout().caption)),
       running_(running),
       services_(std::move(services)),
-      controller_(running_, actionsOf(services_), *this),
+      controller_(running_,
+                  optionsActionsOf(
+                      services_, [this] { return handle(); }, comPortDevice),
+                  *this),
       work_(running) {}
-
-OptionsActions Form2::actionsOf(const Form2Services& services) {
-    OptionsActions actions{.save = services.save,
-                           .log = services.log,
-                           .showInfo = {},
-                           .beep = services.beep,
-                           .deviceOf = [](int comPort) { return comPortDevice(comPort); }};
-    if (services.showInfo) {
-        actions.showInfo = [this, showInfo = services.showInfo](const std::string& message) {
-            showInfo(handle(), message, true);
-        };
-    }
-    return actions;
-}
 
 void Form2::onInit() {
     const OptionsDialogLayout& layout = optionsDialogLayout();

@@ -65,7 +65,6 @@ private:
     void buildStatusEditor(int groupLeft, int groupTop);
     void buildButtons();
     void loadFields();
-    [[nodiscard]] OptionsActions actionsOf(const Form2Services& services);
     [[nodiscard]] HWND controlOf(const SettingRow* row) const;
 
     // OptionsFieldAccess
