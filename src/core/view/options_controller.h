@@ -72,13 +72,14 @@ struct OptionsActions {
 /// window as it is when the information shows, with the exclamation beep, and an empty
 /// `showInfo` leaves the beep alone to tell. `deviceOf` is the platform's device of a COM port.
 template <typename Services, typename OwnerOf>
-[[nodiscard]] OptionsActions optionsActionsOf(const Services& services, OwnerOf ownerOf,
-                                              std::function<std::string(int comPort)> deviceOf) {
+[[nodiscard]] OptionsActions optionsActionsOf(
+    const Services& services, OwnerOf ownerOf,
+    const std::function<std::string(int comPort)>& deviceOf) {
     OptionsActions actions{.save = services.save,
                            .log = services.log,
                            .showInfo = {},
                            .beep = services.beep,
-                           .deviceOf = std::move(deviceOf)};
+                           .deviceOf = deviceOf};
     if (services.showInfo) {
         actions.showInfo = [ownerOf = std::move(ownerOf), showInfo = services.showInfo](
                                const std::string& message) { showInfo(ownerOf(), message, true); };
