@@ -26,7 +26,7 @@ mvs_windows_test_program(core_tests FOLDERS core LIBS mvs_core mvs_win32)
 # Some core tests read the project's documents. Wine's drive Z: is the Linux root and the tests
 # start in the build folder on it, so the Linux path of the sources reaches them there.
 target_link_libraries(core_tests PRIVATE mvs_build_paths)
-mvs_windows_test_program(win32_tests FOLDERS win32 LIBS mvs_win32 mvs_commands shell32)
+mvs_windows_test_program(win32_tests FOLDERS win32 console LIBS mvs_win32 mvs_console mvs_commands shell32)
 mvs_windows_test_program(win32_ui_tests FOLDERS win32_ui LIBS mvs_win32_ui)
 
 # What the window program shows, read from outside it by scripts/windows-window-test.sh.

@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "console/headless_front_end.h"
 #include "core/startup/gateway_startup.h"
-#include "headless/headless_front_end.h"
 #include "headless/systemd_notifier.h"
 #include "launch/commands.h"
 #include "qt/console_log.h"

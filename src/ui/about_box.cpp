@@ -1,6 +1,7 @@
 #include "ui/about_box.h"
 
 #include <QGridLayout>
+#include <string>
 
 #include "core/view/about_text.h"
 #include "ui/logo.h"
@@ -13,10 +14,9 @@ constexpr int kLogoTwips = 540;
 
 }  // namespace
 
-QString aboutTitleText() {
-    // Qt ends a line with a line feed alone.
-    return QString::fromLatin1(aboutProductLines().c_str())
-        .replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+/// Qt ends a line with a line feed alone.
+QString qtLines(const std::string& text) {
+    return QString::fromLatin1(text.c_str()).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
 }
 
 frmAbout::frmAbout(QWidget* owner)
@@ -27,20 +27,17 @@ frmAbout::frmAbout(QWidget* owner)
       separator_(this),
       lblDisclaimer_(this),
       cmdOK_(tr("OK"), this) {
-    setWindowTitle(QStringLiteral("About ") + QString::fromLatin1(kProgramTitle));
+    setWindowTitle(QString::fromLatin1(aboutCaption().c_str()));
     setObjectName(QStringLiteral("frmAbout"));
 
     const int logoSize = pixelsOfTwips(this, kLogoTwips);
     Image2_.setPixmap(programLogo(logoSize));
     Image2_.setFixedSize(logoSize, logoSize);
     lblTitle_.setObjectName(QStringLiteral("lblTitle"));
-    lblTitle_.setText(aboutTitleText());
+    lblTitle_.setText(qtLines(aboutProductLines()));
     lblDisclaimer_.setObjectName(QStringLiteral("lblDisclaimer"));
     lblDisclaimer_.setWordWrap(true);
-    lblDisclaimer_.setText(
-        tr("Carries the reports of a Marvane base radio to a Zantor data server, and the "
-           "server's commands back to the radio.\n\nThe program keeps no log file: the event log "
-           "of the main window lives only as long as the window."));
+    lblDisclaimer_.setText(qtLines(kAboutDescription));
     separator_.setFrameShape(QFrame::HLine);
     separator_.setFrameShadow(QFrame::Sunken);
     cmdOK_.setObjectName(QStringLiteral("cmdOK"));

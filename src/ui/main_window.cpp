@@ -3,13 +3,14 @@
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QLayout>
 #include <QMenuBar>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QShowEvent>
 #include <QStatusBar>
 #include <QStringList>
 #include <algorithm>
-#include <array>
 #include <utility>
 #include <vector>
 
@@ -50,6 +51,19 @@ void releaseLater(std::unique_ptr<Dialog>& dialog) {
     if (dialog) {
         dialog.release()->deleteLater();
     }
+}
+
+/// Makes `layout` and every layout and item in it measure again when next asked.
+void forgetMeasures(QLayout* layout) {
+    if (layout == nullptr) {
+        return;
+    }
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem* item = layout->itemAt(i);
+        item->invalidate();
+        forgetMeasures(item->layout());
+    }
+    layout->invalidate();
 }
 
 }  // namespace
@@ -109,14 +123,7 @@ Form1::Form1(Attention attention)
 
     statusBar()->setObjectName(QStringLiteral("StatusBar1"));
     statusBar()->setSizeGripEnabled(true);
-    constexpr auto kPanelKeys = std::to_array<const char*>({"net", "net2", "com", "channel"});
-    static_assert(kPanelKeys.size() == std::tuple_size_v<decltype(panels_)>);
-    for (std::size_t i = 0; i < panels_.size(); ++i) {
-        QLabel& label = panels_.at(i);
-        label.setObjectName(QString::fromLatin1(kPanelKeys.at(i)));
-        label.setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        statusBar()->addWidget(&label, i == 0 ? 1 : 0);
-    }
+    statusBar()->addWidget(&panels_, 1);
 }
 
 Form1::~Form1() = default;
@@ -131,7 +138,7 @@ void Form1::setOptionsHandler(std::function<void()> showOptions) {
 }
 
 QLabel& Form1::panel(Panel key) {
-    return panels_.at(static_cast<std::size_t>(key));
+    return panels_.panel(key);
 }
 
 // --- Loading and unloading ---------------------------------------------------------------------
@@ -284,11 +291,31 @@ void Form1::beep(Beep kind) {
 }
 
 void Form1::setPanelText(Panel key, const std::string& text) {
-    panel(key).setText(widgetText(text));
+    panels_.setText(key, widgetText(text));
+    keepPanelsReadable();
 }
 
 void Form1::setPanelVisible(Panel key, bool visible) {
-    panel(key).setVisible(visible);
+    panels_.setShown(key, visible);
+    keepPanelsReadable();
+}
+
+void Form1::keepPanelsReadable() {
+    // Never narrower, on screen, than the bar that shows every panel whole; a window a longer
+    // text has left too narrow grows. Until it shows, the window keeps the placement as read.
+    if (!isVisible()) {
+        return;
+    }
+    // The bar's own layout nests others, which keep what they measured of the panels until
+    // each is told to forget it; the bar's need then counts its margins and size grip.
+    forgetMeasures(statusBar()->layout());
+    setMinimumWidth(statusBar()->minimumSizeHint().width());
+}
+
+void Form1::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    // The size grip shows with the window and takes its room in the bar.
+    keepPanelsReadable();
 }
 
 void Form1::setAlarm(bool alarm) {

@@ -10,7 +10,6 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QPushButton>
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -24,6 +23,7 @@
 #include "qt/batched_log_sink.h"
 #include "ui/attention.h"
 #include "ui/log_list.h"
+#include "ui/status_panels.h"
 
 namespace mvs {
 
@@ -98,6 +98,7 @@ signals:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void changeEvent(QEvent* event) override;
 
@@ -122,6 +123,8 @@ private:
     void requestClose() override { close(); }
     void afterUnload() override { emit unloaded(); }
 
+    /// Keeps the window, once shown, at least as wide as its status bar needs.
+    void keepPanelsReadable();
     void optionsChoice();
     void aboutChoice();
     void infoClosed();
@@ -143,7 +146,7 @@ private:
     LogList List1_;
     // After the list, which it fills: it goes first and puts its last lines in.
     BatchedLogSink listLines_;
-    std::array<QLabel, 4> panels_;
+    StatusPanels panels_;
     QPushButton Command1_;
     QPushButton Command2_;
 

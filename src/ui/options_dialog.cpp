@@ -36,25 +36,14 @@ std::string textOf(const QLineEdit* field) {
 
 }  // namespace
 
-OptionsActions Form2::actionsOf(const Form2Services& services) {
-    OptionsActions actions{.save = services.save,
-                           .log = services.log,
-                           .showInfo = {},
-                           .beep = services.beep,
-                           .deviceOf = [](int comPort) { return comPortDevice(comPort); }};
-    if (services.showInfo) {
-        actions.showInfo = [this, showInfo = services.showInfo](const std::string& message) {
-            showInfo(this, message, true);
-        };
-    }
-    return actions;
-}
-
 Form2::Form2(Settings& running, Form2Services services, QWidget* owner)
     : QDialog(owner),
       running_(running),
       services_(std::move(services)),
-      controller_(running_, actionsOf(services_), *this) {
+      controller_(running_,
+                  optionsActionsOf(
+                      services_, [this]() -> QWidget* { return this; }, comPortDevice),
+                  *this) {
     if (!services_.listDevices) {
         services_.listDevices = [] { return listSerialDevices(); };
     }

@@ -81,7 +81,6 @@ private:
     void buildGroup(const OptionsGroupLayout& group, const TwipScale& scale);
     void addField(QWidget* group, const SettingRow& row, const TwipScale& scale);
     void buildButtons(const TwipScale& scale);
-    [[nodiscard]] OptionsActions actionsOf(const Form2Services& services);
     void loadFields();
     [[nodiscard]] const Field* fieldOf(const SettingRow* row) const;
     [[nodiscard]] const Field* fieldOf(std::string_view section, std::string_view key) const;

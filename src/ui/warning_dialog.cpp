@@ -9,7 +9,7 @@
 namespace mvs {
 
 frmWarning::frmWarning(QWidget* mainWindow, Attention attention, std::function<void()> onDismissed)
-    : MessageDialog(mainWindow, QString::fromLatin1(kProgramTitle) + QStringLiteral(" Warning"),
+    : MessageDialog(mainWindow, QString::fromLatin1(warningCaption().c_str()),
                     Placement::CentredOnScreen),
       mainWindow_(mainWindow),
       attention_(std::move(attention)),

@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 
 #include "core/view/about_text.h"
+#include "core/view/main_window_behaviour.h"
 
 namespace mvs {
 
@@ -12,7 +13,7 @@ frmYesNo::frmYesNo(QWidget* owner)
       Command1_(QStringLiteral("&Yes")),
       Command2_(QStringLiteral("&No")) {
     setObjectName(QStringLiteral("frmYesNo"));
-    setText(QStringLiteral("Are you sure you want to exit?"));
+    setText(QString::fromLatin1(kExitQuestion));
     Command1_.setObjectName(QStringLiteral("Command1"));
     Command2_.setObjectName(QStringLiteral("Command2"));
     addButton(Command1_, kLeftButton);

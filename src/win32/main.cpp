@@ -15,8 +15,8 @@
 #include <variant>
 #include <vector>
 
+#include "console/headless_front_end.h"
 #include "core/startup/gateway_startup.h"
-#include "headless/headless_front_end.h"
 #include "launch/command_line.h"
 #include "launch/commands.h"
 #include "win32/console.h"

@@ -139,16 +139,6 @@ void DialogWindow::widenToCaption(HWND checkBox) const {
     }
 }
 
-void DialogWindow::fitCaptionBetween(HWND checkBox, int leftLimit, int rightLimit) const {
-    RECT place{};
-    ::GetWindowRect(checkBox, &place);
-    ::MapWindowPoints(nullptr, window_, reinterpret_cast<POINT*>(&place), 2);
-    const HorizontalSpan span = fitBetween(HorizontalSpan{place.left, place.right - place.left},
-                                           captionNeed(checkBox), leftLimit, rightLimit);
-    ::SetWindowPos(checkBox, nullptr, span.left, place.top, span.width, place.bottom - place.top,
-                   SWP_NOZORDER | SWP_NOACTIVATE);
-}
-
 int DialogWindow::pixels(int twips) const {
     return pixelsOfTwips(window_, twips);
 }

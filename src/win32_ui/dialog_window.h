@@ -60,9 +60,6 @@ protected:
     /// Widens a check box whose caption does not fit it in the dialog's font: a caption is never
     /// clipped.
     void widenToCaption(HWND checkBox) const;
-    /// As widenToCaption, but the check box stays within `leftLimit` and `rightLimit` (pixels in
-    /// the dialog): it grows to the right as far as it may, then moves left (fitBetween).
-    void fitCaptionBetween(HWND checkBox, int leftLimit, int rightLimit) const;
     [[nodiscard]] HWND item(int id) const { return ::GetDlgItem(window_, id); }
     [[nodiscard]] int pixels(int twips) const;
     [[nodiscard]] RECT pixelRect(int left, int top, int width, int height) const;

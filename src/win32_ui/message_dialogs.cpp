@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/view/about_text.h"
+#include "core/view/main_window_behaviour.h"
 #include "core/view/message_dialog_layout.h"
 #include "win32_ui/screen_units.h"
 
@@ -95,7 +96,7 @@ void InfoDialog::onCommand(int id, int /*code*/, HWND /*control*/) {
 // --- frmYesNo ------------------------------------------------------------------------------------
 
 YesNoDialog::YesNoDialog() : MessageDialog(wideOfAnsi(kProgramTitle), Placement::CentredOnOwner) {
-    setText("Are you sure you want to exit?");
+    setText(kExitQuestion);
 }
 
 void YesNoDialog::onInit() {
@@ -129,7 +130,7 @@ void YesNoDialog::answer(bool yes) {
 
 WarningDialog::WarningDialog(HWND mainWindow, Win32Attention attention,
                              std::function<void()> onDismissed)
-    : MessageDialog(wideOfAnsi(kProgramTitle) + L" Warning", Placement::CentredOnScreen),
+    : MessageDialog(wideOfAnsi(warningCaption()), Placement::CentredOnScreen),
       mainWindow_(mainWindow),
       attention_(std::move(attention)),
       onDismissed_(std::move(onDismissed)),
@@ -192,7 +193,7 @@ void WarningDialog::tick() {
 
 // --- frmAbout ------------------------------------------------------------------------------------
 
-AboutDialog::AboutDialog() : DialogWindow(L"About " + wideOfAnsi(kProgramTitle)) {}
+AboutDialog::AboutDialog() : DialogWindow(wideOfAnsi(aboutCaption())) {}
 
 void AboutDialog::onInit() {
     constexpr int kLogo = 540;
@@ -208,11 +209,8 @@ void AboutDialog::onInit() {
                pixelRect(kTextLeft, kMargin, kWidth - kTextLeft - kMargin, 900), 201);
     addControl(L"STATIC", L"", SS_ETCHEDHORZ, pixelRect(kMargin, 1140, kWidth - 2 * kMargin, 30),
                202);
-    addControl(L"STATIC",
-               L"Carries the reports of a Marvane base radio to a Zantor data server, and the "
-               L"server's commands back to the radio.\r\n\r\nThe program keeps no log file: the "
-               L"event log of the main window lives only as long as the window.",
-               SS_LEFT | SS_NOPREFIX, pixelRect(kMargin, 1260, kWidth - 2 * kMargin, 1080), 203);
+    addControl(L"STATIC", wideOfAnsi(kAboutDescription), SS_LEFT | SS_NOPREFIX,
+               pixelRect(kMargin, 1260, kWidth - 2 * kMargin, 1080), 203);
     addControl(L"BUTTON", L"OK", BS_DEFPUSHBUTTON | WS_TABSTOP,
                pixelRect(kWidth - kMargin - 1215, 2460, 1215, 375), IDOK);
     setInnerSize(pixels(kWidth), pixels(2955));

@@ -7,6 +7,7 @@
 
 #include "core/settings/options_layout.h"
 #include "core/settings/settings_schema.h"
+#include "core/settings/window_placement.h"
 #include "win32/ser_comm.h"
 #include "win32_ui/screen_units.h"
 
@@ -40,26 +41,27 @@ int idOf(OptionsButton button) {
 
 }  // namespace
 
+HorizontalSpan highPriorityBoxSpan(int groupLeft, int dotsPerInch, int captionNeed) {
+    const StatusEditorLayout& layout = statusEditorLayout();
+    const auto at = [&](const TwipRect& place) {
+        return pixelRectAt(dotsPerInch, groupLeft + place.left, place.top, place.width,
+                           place.height);
+    };
+    const int gap = twipsToPixels(kStatusCheckGapTwips, dotsPerInch);
+    const RECT box = at(layout.check);
+    return fitBetween(HorizontalSpan{box.left, box.right - box.left}, captionNeed,
+                      at(layout.text).right + gap, at(layout.scrollBar).left - gap);
+}
+
 Form2::Form2(Settings& running, Form2Services services)
     : DialogWindow(wideOfAnsi(optionsDialogLayout().caption)),
       running_(running),
       services_(std::move(services)),
-      controller_(running_, actionsOf(services_), *this),
+      controller_(running_,
+                  optionsActionsOf(
+                      services_, [this] { return handle(); }, comPortDevice),
+                  *this),
       work_(running) {}
-
-OptionsActions Form2::actionsOf(const Form2Services& services) {
-    OptionsActions actions{.save = services.save,
-                           .log = services.log,
-                           .showInfo = {},
-                           .beep = services.beep,
-                           .deviceOf = [](int comPort) { return comPortDevice(comPort); }};
-    if (services.showInfo) {
-        actions.showInfo = [this, showInfo = services.showInfo](const std::string& message) {
-            showInfo(handle(), message, true);
-        };
-    }
-    return actions;
-}
 
 void Form2::onInit() {
     const OptionsDialogLayout& layout = optionsDialogLayout();
@@ -153,11 +155,13 @@ void Form2::buildStatusEditor(int groupLeft, int groupTop) {
         ::SendMessageW(text, EM_LIMITTEXT, static_cast<WPARAM>(layout.textLength), 0);
         // The box keeps clear of the scroll bar and of its row's text, however wide its caption
         // is drawn at this resolution.
-        fitCaptionBetween(
-            addControl(L"BUTTON", wideOfAnsi(layout.checkCaption), BS_AUTOCHECKBOX | WS_TABSTOP,
-                       at(layout.check, down), kCheckId + r),
-            at(layout.text, down).right + pixels(kStatusCheckGapTwips),
-            at(layout.scrollBar, 0).left - pixels(kStatusCheckGapTwips));
+        const RECT place = at(layout.check, down);
+        HWND check = addControl(L"BUTTON", wideOfAnsi(layout.checkCaption),
+                                BS_AUTOCHECKBOX | WS_TABSTOP, place, kCheckId + r);
+        const HorizontalSpan span =
+            highPriorityBoxSpan(groupLeft, dotsPerInchOf(handle()), captionNeed(check));
+        ::SetWindowPos(check, nullptr, span.left, place.top, span.width, place.bottom - place.top,
+                       SWP_NOZORDER | SWP_NOACTIVATE);
     }
     VScroll1_ =
         addControl(L"SCROLLBAR", L"", SBS_VERT | WS_TABSTOP, at(layout.scrollBar, 0), kScrollBarId);

@@ -19,6 +19,7 @@
 #include "core/view/options_controller.h"
 #include "core/view/status_working_copy.h"
 #include "win32_ui/dialog_window.h"
+#include "win32_ui/screen_units.h"
 
 namespace mvs {
 
@@ -36,6 +37,12 @@ struct Form2Services {
     /// The serial devices to offer in the device list.
     std::function<std::vector<std::string>()> listDevices;
 };
+
+/// Where every status row's high-priority box goes across the Options dialog, in its pixels at
+/// `dotsPerInch`, for a caption that needs `captionNeed` pixels there: as laid out when that is
+/// wide enough, else wider and moved left (fitBetween), never nearer than a small gap to its
+/// row's text or to the scroll bar. `groupLeft` is the status group's left edge in twips.
+[[nodiscard]] HorizontalSpan highPriorityBoxSpan(int groupLeft, int dotsPerInch, int captionNeed);
 
 class Form2 final : public DialogWindow, private OptionsFieldAccess {
 public:
@@ -65,7 +72,6 @@ private:
     void buildStatusEditor(int groupLeft, int groupTop);
     void buildButtons();
     void loadFields();
-    [[nodiscard]] OptionsActions actionsOf(const Form2Services& services);
     [[nodiscard]] HWND controlOf(const SettingRow* row) const;
 
     // OptionsFieldAccess

@@ -62,7 +62,11 @@ std::int32_t twipsOfPixels(HWND window, std::int64_t pixels) {
 }
 
 RECT pixelRectOfTwips(HWND window, int left, int top, int width, int height) {
-    const double dpi = dotsPerInchOf(window);
+    return pixelRectAt(dotsPerInchOf(window), left, top, width, height);
+}
+
+RECT pixelRectAt(int dotsPerInch, int left, int top, int width, int height) {
+    const double dpi = dotsPerInch;
     const int x = twipsToPixels(left, dpi);
     const int y = twipsToPixels(top, dpi);
     return RECT{x, y, x + twipsToPixels(width, dpi), y + twipsToPixels(height, dpi)};

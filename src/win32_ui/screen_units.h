@@ -19,6 +19,8 @@ namespace mvs {
 [[nodiscard]] std::int32_t twipsOfPixels(HWND window, std::int64_t pixels);
 /// A rectangle given in twips as pixels: left, top, width, height.
 [[nodiscard]] RECT pixelRectOfTwips(HWND window, int left, int top, int width, int height);
+/// The same at `dotsPerInch`: each edge rounded as the window's own would be.
+[[nodiscard]] RECT pixelRectAt(int dotsPerInch, int left, int top, int width, int height);
 
 /// A control's left edge and width, in pixels.
 struct HorizontalSpan {

@@ -158,6 +158,49 @@ TEST_F(Form1Test, TheEmailPanelShowsOnlyWithASeparateEmailServer) {
     EXPECT_FALSE(panelShown(Panel::Net2));
 }
 
+/// Every panel shown is readable: as wide as its text needs, and inside the bar.
+void expectPanelsReadable(Form1& form, const char* when) {
+    SCOPED_TRACE(when);
+    QApplication::processEvents();
+    const QStatusBar* bar = form.statusBar();
+    for (const Panel key : {Panel::Net, Panel::Net2, Panel::Com, Panel::Channel}) {
+        const QLabel& label = form.panel(key);
+        if (label.isHidden()) {
+            continue;
+        }
+        EXPECT_GE(label.width(), label.sizeHint().width()) << label.objectName().toStdString();
+        const QPoint right = label.mapTo(bar, QPoint(label.width(), 0));
+        EXPECT_LE(right.x(), bar->width()) << label.objectName().toStdString();
+    }
+}
+
+TEST_F(Form1Test, EveryPanelShownIsReadableAtTheDefaultAndTheSmallestSize) {
+    settings.separateEmail = true;
+    start();
+    form.show();
+    expectPanelsReadable(form, "four panels at the default size");
+    form.resize(1, 1);
+    expectPanelsReadable(form, "four panels at the smallest size");
+
+    // "net" takes what the bar has over the panels' need.
+    form.resize(form.width() + 200, form.height());
+    QApplication::processEvents();
+    const QLabel& net = form.panel(Panel::Net);
+    EXPECT_GE(net.width(), net.sizeHint().width() + 200);
+
+    // A longer text makes the window wide enough for it.
+    form.resize(1, 1);
+    form.setPanelText(Panel::Channel, "RF Busy, and a text much longer than any panel's so far ");
+    expectPanelsReadable(form, "a longer text");
+
+    Settings single = settings;
+    single.separateEmail = false;
+    gateway->replaceSettings(single);
+    gateway->Init();
+    form.resize(1, 1);
+    expectPanelsReadable(form, "three panels at the smallest size");
+}
+
 struct AlarmCase {
     const char* name;
     bool separateEmail;

@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "console/headless_front_end.h"
 #include "core/settings/password.h"
 #include "core/settings/profile.h"
 #include "core/startup/gateway_startup.h"
 #include "fakes/temp_dir.h"
-#include "headless/headless_front_end.h"
 #include "win32/win32_timer.h"
 
 namespace mvs {

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cwchar>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "core/settings/options_layout.h"
+#include "core/settings/window_placement.h"
 #include "fakes/param_name.h"
 #include "fakes/recording_log.h"
 #include "win32_ui/screen_units.h"
@@ -153,6 +156,54 @@ TEST_F(OptionsDialogTest, EveryHighPriorityBoxShowsItsCaptionClearOfTheScrollBar
         ::ReleaseDC(check, dc);
         EXPECT_GE(box.right - box.left, caption.cx + ::GetSystemMetrics(SM_CXMENUCHECK))
             << "row " << row << ": the caption is clipped";
+    }
+}
+
+/// A high-priority box at `dpi`: the caption's width in the dialog's 8-point font drawn at that
+/// resolution, and the box itself beside it.
+struct HighPriorityCaption {
+    int caption = 0;
+    int box = 0;
+};
+
+HighPriorityCaption highPriorityCaptionAt(int dpi) {
+    LOGFONTW face{};
+    face.lfHeight = -::MulDiv(8, dpi, 72);
+    face.lfCharSet = DEFAULT_CHARSET;
+    std::wcsncpy(face.lfFaceName, L"MS Shell Dlg", LF_FACESIZE - 1);
+    HFONT font = ::CreateFontIndirectW(&face);
+    HDC dc = ::CreateCompatibleDC(nullptr);
+    HGDIOBJ old = ::SelectObject(dc, font);
+    SIZE caption{};
+    const std::wstring text = wideOfAnsi(statusEditorLayout().checkCaption);
+    ::GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &caption);
+    ::SelectObject(dc, old);
+    ::DeleteDC(dc);
+    ::DeleteObject(font);
+    return {static_cast<int>(caption.cx), ::MulDiv(::GetSystemMetrics(SM_CXMENUCHECK), dpi, 96)};
+}
+
+TEST(HighPriorityBoxTest, ClearOfItsTextAndTheScrollBarAtEveryCommonResolution) {
+    const StatusEditorLayout& layout = statusEditorLayout();
+    int groupLeft = -1;
+    for (const OptionsGroupLayout& group : optionsDialogLayout().groups) {
+        if (group.group == OptionsGroup::StatusMessages) {
+            groupLeft = group.place.left;
+        }
+    }
+    ASSERT_GE(groupLeft, 0);
+    for (const int dpi : {96, 120, 144}) {
+        SCOPED_TRACE(dpi);
+        const HighPriorityCaption drawn = highPriorityCaptionAt(dpi);
+        // What the dialog asks for: the caption, the box and the gap before the caption.
+        const HorizontalSpan box = highPriorityBoxSpan(
+            groupLeft, dpi, drawn.caption + drawn.box + twipsToPixels(120, dpi));
+        const RECT text = pixelRectAt(dpi, groupLeft + layout.text.left, 0, layout.text.width, 0);
+        const RECT scrollBar =
+            pixelRectAt(dpi, groupLeft + layout.scrollBar.left, 0, layout.scrollBar.width, 0);
+        EXPECT_GT(box.left, text.right);
+        EXPECT_LT(box.left + box.width, scrollBar.left);
+        EXPECT_GE(box.width, drawn.caption + drawn.box) << "the caption is clipped";
     }
 }
 

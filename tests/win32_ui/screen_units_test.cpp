@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "fakes/param_name.h"
+
 namespace mvs {
 namespace {
 
@@ -26,6 +28,43 @@ TEST(ScreenUnitsTest, SettingsTextReachesTheControlsAsWindows1252AndComesBack) {
     EXPECT_EQ(wide, L"Caf\u00E9 \u20AC5 \u00ABok\u00BB");
     EXPECT_EQ(ansiOfWide(wide), ansi);
     EXPECT_EQ(ansiOfWide(L"\u4E2D"), "?") << "what the code page lacks";
+}
+
+struct FitCase {
+    const char* name;
+    HorizontalSpan span;
+    int needed;
+    HorizontalSpan fitted;  ///< between 100 and 200
+};
+
+class FitBetweenTest : public ::testing::TestWithParam<FitCase> {};
+
+TEST_P(FitBetweenTest, GrowsRightThenMovesLeftWithinTheLimits) {
+    EXPECT_EQ(fitBetween(GetParam().span, GetParam().needed, 100, 200), GetParam().fitted);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Spans, FitBetweenTest,
+    ::testing::Values(FitCase{"WideEnoughStays", {120, 50}, 40, {120, 50}},
+                      FitCase{"GrowsRightWhileThereIsRoom", {120, 30}, 60, {120, 60}},
+                      FitCase{"MovesLeftAtTheRightLimit", {150, 30}, 70, {130, 70}},
+                      FitCase{"NeverLeftOfTheLeftLimit", {150, 30}, 99, {101, 99}},
+                      FitCase{"MoreThanTheRoomGetsAllOfIt", {150, 30}, 140, {100, 100}}),
+    test::ParamName{});
+
+RECT spanAt(int dpi, int left, int width) {
+    return pixelRectAt(dpi, left, 0, width, 0);
+}
+
+TEST(ScreenUnitsTest, ARectangleInTwipsAtEachResolution) {
+    for (const int dpi : {96, 120, 144}) {
+        SCOPED_TRACE(dpi);
+        EXPECT_EQ(spanAt(dpi, 1440, 2880).left, dpi);
+        EXPECT_EQ(spanAt(dpi, 1440, 2880).right, 3 * dpi);
+    }
+    const RECT odd = spanAt(120, 100, 100);  // 8.33 px, then 8.33 px more
+    EXPECT_EQ(odd.left, 8);
+    EXPECT_EQ(odd.right, 16);
 }
 
 }  // namespace

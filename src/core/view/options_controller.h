@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "core/ports.h"
 #include "core/settings/options_check.h"
@@ -64,6 +65,27 @@ struct OptionsActions {
     /// The device a COM port number stands for on this platform.
     std::function<std::string(int comPort)> deviceOf;
 };
+
+/// The actions of a toolkit's Options dialog from the services its window hands it, so that
+/// both windows wire them alike: `services` has `save`, `log`, `beep` and
+/// `showInfo(owner, message, beep)`; the information opens over `ownerOf()`, the dialog's own
+/// window as it is when the information shows, with the exclamation beep, and an empty
+/// `showInfo` leaves the beep alone to tell. `deviceOf` is the platform's device of a COM port.
+template <typename Services, typename OwnerOf>
+[[nodiscard]] OptionsActions optionsActionsOf(
+    const Services& services, OwnerOf ownerOf,
+    const std::function<std::string(int comPort)>& deviceOf) {
+    OptionsActions actions{.save = services.save,
+                           .log = services.log,
+                           .showInfo = {},
+                           .beep = services.beep,
+                           .deviceOf = deviceOf};
+    if (services.showInfo) {
+        actions.showInfo = [ownerOf = std::move(ownerOf), showInfo = services.showInfo](
+                               const std::string& message) { showInfo(ownerOf(), message, true); };
+    }
+    return actions;
+}
 
 class OptionsController {
 public:

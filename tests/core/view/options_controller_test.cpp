@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <stdexcept>
@@ -237,6 +238,57 @@ TEST_F(OptionsControllerTest, WithoutAnInformationDialogTheBeepAloneTells) {
     quiet.Command1_Click();
     EXPECT_THAT(beeps, ElementsAre(Beep::Exclamation));
     EXPECT_THAT(events("info"), IsEmpty());
+}
+
+/// What a toolkit's window hands its Options dialog; the owner of a window is its handle.
+struct WindowServices {
+    std::function<bool(const Settings&)> save;
+    LogSink& log;
+    std::function<void(int owner, const std::string& message, bool beep)> showInfo;
+    std::function<void(Beep)> beep;
+};
+
+TEST_F(OptionsControllerTest, AWindowsServicesShowTheInformationOverTheDialogWithTheBeep) {
+    struct Shown {
+        int owner;
+        std::string message;
+        bool beep;
+    };
+    std::vector<Shown> shown;
+    const WindowServices services{.save = {},
+                                  .log = log,
+                                  .showInfo =
+                                      [&shown](int owner, const std::string& message, bool beep) {
+                                          shown.push_back({owner, message, beep});
+                                      },
+                                  .beep = [this](Beep kind) { beeps.push_back(kind); }};
+    // The dialog's window is made after its controller: the owner is asked for when the
+    // information shows.
+    int dialogWindow = 0;
+    OptionsController windowed(
+        running, optionsActionsOf(services, [&dialogWindow] { return dialogWindow; }, {}), dialog);
+    dialogWindow = 7;
+    field("Server", "TCP Port") = "123456";
+    windowed.Command1_Click();
+
+    ASSERT_EQ(shown.size(), 1U);
+    EXPECT_EQ(shown.front().owner, 7);
+    EXPECT_TRUE(shown.front().beep);
+    EXPECT_THAT(shown.front().message, ::testing::StrEq("Invalid Port Number Entered"));
+    EXPECT_THAT(beeps, IsEmpty()) << "the information dialog beeps as it opens";
+}
+
+TEST_F(OptionsControllerTest, AWindowWithoutAnInformationDialogLeavesTheBeepToTell) {
+    const WindowServices services{
+        .save = {}, .log = log, .showInfo = {}, .beep = [this](Beep kind) {
+            beeps.push_back(kind);
+        }};
+    const OptionsActions actions = optionsActionsOf(services, [] { return 0; }, {});
+    EXPECT_FALSE(actions.showInfo);
+    OptionsController windowed(running, actions, dialog);
+    field("Server", "TCP Port") = "123456";
+    windowed.Command1_Click();
+    EXPECT_THAT(beeps, ElementsAre(Beep::Exclamation));
 }
 
 TEST_F(OptionsControllerTest, DefaultsResetsOnlyItsRowsAndEnablesEveryCheckBox) {

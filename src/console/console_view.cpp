@@ -1,4 +1,4 @@
-#include "headless/console_view.h"
+#include "console/console_view.h"
 
 #include "core/text/console_text.h"
 #include "core/text/text.h"

@@ -1,4 +1,4 @@
-#include "headless/headless_front_end.h"
+#include "console/headless_front_end.h"
 
 #include <utility>
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "console/console_view.h"
 #include "core/startup/start_platform.h"
-#include "headless/console_view.h"
 
 namespace mvs {
 
