@@ -68,10 +68,10 @@ std::vector<ComPortName> systemComPortNames() {
     for (DWORD index = 0; ::SetupDiEnumDeviceInfo(list.get(), index, &device) != 0; ++index) {
         const std::wstring port = portNameOf(list.get(), device);
         std::array<wchar_t, 256> friendly{};
-        if (port.empty() || ::SetupDiGetDeviceRegistryPropertyW(
-                                list.get(), &device, SPDRP_FRIENDLYNAME, nullptr,
-                                reinterpret_cast<BYTE*>(friendly.data()),
-                                sizeof(friendly) - sizeof(wchar_t), nullptr) == 0) {
+        if (port.empty() ||
+            ::SetupDiGetDeviceRegistryPropertyW(list.get(), &device, SPDRP_FRIENDLYNAME, nullptr,
+                                                reinterpret_cast<BYTE*>(friendly.data()),
+                                                sizeof(friendly) - sizeof(wchar_t), nullptr) == 0) {
             continue;
         }
         names.push_back({utf8Of(port), utf8Of(friendly.data())});
@@ -96,7 +96,8 @@ std::vector<ComPortEntry> comPortEntries(const std::string& present,
         }
         const std::string said = "(" + port + ")";
         const bool saysPort = named->friendlyName.find(said) != std::string::npos;
-        entries.push_back({path, saysPort ? named->friendlyName : named->friendlyName + " " + said});
+        entries.push_back(
+            {path, saysPort ? named->friendlyName : named->friendlyName + " " + said});
     }
     return entries;
 }

@@ -23,10 +23,10 @@ TEST(ComPortNamesTest, EachPortThereIsShownByTheSystemsNameAndOpenedByItsPath) {
     const std::vector<ComPortName> rows{
         {"COM5", "USB Serial Port (COM5)"},
         {"com12", "Prolific USB-to-Serial Comm Port (COM12)"},
-        {"COM3", "Radio interface"},             // a name that does not say its port
-        {"COM7", ""},                            // no name to show
-        {"LPT1", "Printer Port (LPT1)"},         // not a COM port
-        {"COM200", "Bluetooth link (COM200)"},   // not there now
+        {"COM3", "Radio interface"},            // a name that does not say its port
+        {"COM7", ""},                           // no name to show
+        {"LPT1", "Printer Port (LPT1)"},        // not a COM port
+        {"COM200", "Bluetooth link (COM200)"},  // not there now
     };
     const std::vector<ComPortEntry> expected{
         {R"(\\.\COM1)", R"(\\.\COM1)"},

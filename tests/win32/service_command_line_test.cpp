@@ -23,25 +23,32 @@ struct SplitCase {
 
 TEST(ServiceArgumentsTest, TheServiceOptionsAreTakenOffTheCommandLine) {
     const std::vector<SplitCase> cases{
-        {{}, ServiceCommand::None, {}, false},
+        {{}, ServiceCommand::None, {}, false, ""},
         {{"--settings", "a.ini", "--version"},
          ServiceCommand::None,
          {"--settings", "a.ini", "--version"},
-         false},
+         false,
+         ""},
         {{"--install-service", "--settings", "C:\\m.ini"},
          ServiceCommand::Install,
          {"--settings", "C:\\m.ini"},
-         false},
+         false,
+         ""},
         {{"--settings=x.ini", "--uninstall-service"},
          ServiceCommand::Uninstall,
          {"--settings=x.ini"},
-         false},
-        {{"--service", "--settings", "x.ini"}, ServiceCommand::Run, {"--settings", "x.ini"}, false},
-        {{"--service", "--service"}, ServiceCommand::Run, {}, false},
-        {{"--install-service", "--uninstall-service"}, ServiceCommand::None, {}, true},
-        {{"--service=yes"}, ServiceCommand::None, {}, true},
+         false,
+         ""},
+        {{"--service", "--settings", "x.ini"},
+         ServiceCommand::Run,
+         {"--settings", "x.ini"},
+         false,
+         ""},
+        {{"--service", "--service"}, ServiceCommand::Run, {}, false, ""},
+        {{"--install-service", "--uninstall-service"}, ServiceCommand::None, {}, true, ""},
+        {{"--service=yes"}, ServiceCommand::None, {}, true, ""},
         // A look-alike is the common command line's to refuse.
-        {{"--services"}, ServiceCommand::None, {"--services"}, false},
+        {{"--services"}, ServiceCommand::None, {"--services"}, false, ""},
         // An instance: a name goes with a service command, before or after it.
         {{"--install-service", "--name", "north", "--settings", "n.ini"},
          ServiceCommand::Install,
@@ -54,12 +61,13 @@ TEST(ServiceArgumentsTest, TheServiceOptionsAreTakenOffTheCommandLine) {
          {},
          false,
          "north"},
-        {{"--name", "north"}, ServiceCommand::None, {}, true},
+        {{"--name", "north"}, ServiceCommand::None, {}, true, ""},
         {{"--install-service", "--name", "north", "--name", "south"},
          ServiceCommand::None,
          {},
-         true},
-        {{"--install-service", "--name"}, ServiceCommand::None, {}, true},
+         true,
+         ""},
+        {{"--install-service", "--name"}, ServiceCommand::None, {}, true, ""},
     };
     for (const SplitCase& entry : cases) {
         const ServiceArguments split = splitServiceArguments(entry.args);
@@ -74,12 +82,14 @@ TEST(ServiceArgumentsTest, TheServiceOptionsAreTakenOffTheCommandLine) {
 }
 
 TEST(ServiceArgumentsTest, AnInstanceNameHoldsOnlyWhatEveryServiceAndUnitNameMay) {
-    for (const std::string good : {"north", "Chan_2", "a", "site-7", std::string(32, 'x')}) {
+    for (const std::string& good :
+         std::vector<std::string>{"north", "Chan_2", "a", "site-7", std::string(32, 'x')}) {
         EXPECT_EQ(instanceNameRefusal(good), std::nullopt) << good;
         const ServiceArguments split = splitServiceArguments({"--install-service", "--name", good});
         EXPECT_EQ(split.error, "") << good;
     }
-    for (const std::string bad : {"", "two words", "a/b", "a\\b", "c:", "..", "x.ini", "n@m",
+    for (const std::string& bad :
+         std::vector<std::string>{"", "two words", "a/b", "a\\b", "c:", "..", "x.ini", "n@m",
                                   "tab\t", "quote\"", "caf\xc3\xa9", std::string(33, 'x')}) {
         const auto refusal = instanceNameRefusal(bad);
         ASSERT_TRUE(refusal) << bad;

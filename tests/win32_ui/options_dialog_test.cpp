@@ -18,8 +18,8 @@ std::vector<ComPortEntry> devices() {
     std::string present(255, '\0');
     present[0] = '\1';
     present[4] = '\1';
-    return comPortEntries(present, {{"COM1", "Communications Port (COM1)"},
-                                    {"COM5", "USB Serial Port (COM5)"}});
+    return comPortEntries(
+        present, {{"COM1", "Communications Port (COM1)"}, {"COM5", "USB Serial Port (COM5)"}});
 }
 
 /// The Options dialog open without a loop of its own, its messages and saves recorded.
@@ -175,8 +175,8 @@ TEST_F(OptionsDialogTest, TheDeviceListShowsThePortsByTheSystemsNamesAndStoresTh
         ::SendMessageW(list, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(item.data()));
         shown.push_back(ansiOfWide(item));
     }
-    EXPECT_EQ(shown, (std::vector<std::string>{"Communications Port (COM1)",
-                                               "USB Serial Port (COM5)"}));
+    EXPECT_EQ(shown,
+              (std::vector<std::string>{"Communications Port (COM1)", "USB Serial Port (COM5)"}));
     ::SendMessageW(list, CB_SETCURSEL, 1, 0);
     EXPECT_EQ(text("COM", "Device"), "USB Serial Port (COM5)");
     press(IDOK);
