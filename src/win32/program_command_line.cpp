@@ -18,7 +18,7 @@ std::vector<std::string> argumentsOf(int argc, wchar_t** argv) {
 }
 
 std::optional<std::string> windowsSerialDeviceRefusal(const std::string& device) {
-    if (device.starts_with("\\\\.\\") && device.size() > 4) {
+    if (device.starts_with(R"(\\.\)") && device.size() > 4) {
         return std::nullopt;
     }
     const bool comName =
@@ -28,7 +28,7 @@ std::optional<std::string> windowsSerialDeviceRefusal(const std::string& device)
     if (comName) {
         return std::nullopt;
     }
-    return device + " is not a serial port name such as \\\\.\\COM12 or COM3";
+    return device + R"( is not a serial port name such as \\.\COM12 or COM3)";
 }
 
 std::variant<int, GatewayStart> prepareWindowsStart(const std::vector<std::string>& args) {

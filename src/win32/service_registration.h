@@ -20,6 +20,6 @@ std::optional<std::string> installService(const std::filesystem::path& program,
 
 /// Stops the service when it runs (waiting up to 30 s for it to end), removes it and its event
 /// source. Returns the system's words for a failure; nullopt on success.
-std::optional<std::string> uninstallService(const ServiceIdentity& service);
+std::optional<std::string> uninstallService(const ServiceIdentity& identity);
 
 }  // namespace mvs
