@@ -77,7 +77,7 @@ grep -qF 'C:\ProgramData\mvsource\mvSource.ini' "$work/service.out" ||
     fail "the service's settings: $(cat "$work/service.out")"
 wine reg query "${service_key}-north" /v ImagePath >"$work/service.out" 2>&1 ||
     fail "no service mvsource-north"
-grep -qF -- '--service --name north --settings "C:\ProgramData\mvsource\north.ini"' \
+grep -qF -- '--service --name north --settings C:\ProgramData\mvsource\north.ini' \
     "$work/service.out" || fail "the second service's command line: $(cat "$work/service.out")"
 logged "Service mvsource-north registered"
 step "installed $(basename "$setup") ($(wc -c <"$setup") bytes) with the service and mvsource-north"
