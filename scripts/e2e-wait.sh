@@ -47,16 +47,18 @@ start_server_sim() {
     port=$(sed -n 's/^listening 127\.0\.0\.1://p' "$work/server.out")
 }
 # radio_on_com N ARGS...: the radio simulator with ARGS in the background, its output in
-# radio.out and its pseudo-terminal mapped to Wine's COM N (the Wine server restarted to read
-# the mapping). Sets $radio_pid and $device. Needs $sims and WINEPREFIX.
+# radio.out (or $radio_name.out) and its pseudo-terminal mapped to Wine's COM N (the Wine
+# server restarted to read the mapping). Sets $radio_pid and $device. Needs $sims and
+# WINEPREFIX.
 radio_on_com() {
     com=$1
     shift
-    "$sims/mvsource-radio-sim" "$@" >"$work/radio.out" 2>&1 &
+    radio_out="$work/${radio_name:-radio}.out"
+    "$sims/mvsource-radio-sim" "$@" >"$radio_out" 2>&1 &
     radio_pid=$!
     pids="$pids $radio_pid"
-    wait_for "$work/radio.out" '^/dev/pts/' 10
-    device=$(head -n 1 "$work/radio.out")
+    wait_for "$radio_out" '^/dev/pts/' 10
+    device=$(head -n 1 "$radio_out")
     wine reg add 'HKLM\Software\Wine\Ports' /v "COM$com" /d "$device" /f >/dev/null 2>&1
     wineserver -k 2>/dev/null || true
     wineserver -w

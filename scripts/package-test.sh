@@ -10,7 +10,9 @@ source_dir=$(pwd)
 build=$(cd "${1:-build}" && pwd)
 settings=/etc/mvsource/mvSource.ini
 unit=/lib/systemd/system/mvsource.service
+template=/lib/systemd/system/mvsource@.service
 wants_link=/etc/systemd/system/multi-user.target.wants/mvsource.service
+instance_link=/etc/systemd/system/multi-user.target.wants/mvsource@north.service
 
 # The programs run from a folder every user may enter, as a service does from /.
 work=$(mktemp -d)
@@ -90,8 +92,19 @@ version=$(/usr/bin/mvsource --version)
 id -nG mvsource | tr ' ' '\n' | grep -qx dialout || fail "mvsource is not in dialout"
 expect_mode /etc/mvsource "root:mvsource 750"
 expect_mode "$settings" "root:mvsource 640"
-analysis=$(systemd-analyze verify "$unit" 2>&1) || fail "systemd-analyze: $analysis"
-[ -z "$analysis" ] || fail "systemd-analyze: $analysis"
+for each in "$unit" "$template"; do
+    analysis=$(systemd-analyze verify "$each" 2>&1) || fail "systemd-analyze $each: $analysis"
+    [ -z "$analysis" ] || fail "systemd-analyze $each: $analysis"
+done
+# The template differs from the plain unit only in its name's places: the same hardening.
+grep -v -e '^#' -e '^Description=' -e '^ExecStart=' "$unit" >"$work/unit.lines"
+grep -v -e '^#' -e '^Description=' -e '^ExecStart=' -e '^SyslogIdentifier=' "$template" \
+    >"$work/template.lines"
+cmp -s "$work/unit.lines" "$work/template.lines" ||
+    fail "the template's settings differ: $(diff "$work/unit.lines" "$work/template.lines")"
+grep -qx 'ExecStart=/usr/bin/mvsource-headless --settings /etc/mvsource/%i.ini' "$template" ||
+    fail "the template does not run /etc/mvsource/NAME.ini"
+grep -qx 'SyslogIdentifier=mvsource-%i' "$template" || fail "the template has no journal name"
 
 # PIE, stack protector, full RELRO (read-only relocations, immediate binding) in every installed
 # program, and fortified libc calls where the compiler could use them. Control-flow protection
@@ -154,17 +167,82 @@ status=0
 wait "$gateway" || status=$?
 [ "$status" -eq 0 ] || fail "the gateway ended with $status on SIGTERM"
 
+# --- Two more gateways side by side, as mvsource@north and mvsource@south run them ---
+# (systemd does not run here: each is started as its unit would start it.)
+free_port() {
+    python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
+}
+traces="$work/traces"
+mkdir "$traces" && chown mvsource:mvsource "$traces"
+for name in north south; do
+    /usr/bin/mvsource-server-sim --port 0 >"$work/server-$name.log" 2>&1 &
+    pids="$pids $!"
+    $as_service /usr/bin/mvsource-radio-sim --periodic 1 >"$work/radio-$name.log" 2>&1 &
+    pids="$pids $!"
+done
+for name in north south; do
+    wait_for "$work/server-$name.log" "listening 127.0.0.1:" 10
+    wait_for "$work/radio-$name.log" "/dev/pts/" 10
+    # As the manual page tells: an empty file the service's group reads, then the settings.
+    install -m 0640 -o root -g mvsource /dev/null "/etc/mvsource/$name.ini"
+    mvsource --settings "/etc/mvsource/$name.ini" \
+        --set "COM/Device=$(head -n 1 "$work/radio-$name.log")" \
+        --set "Server/IP Address=127.0.0.1" \
+        --set "Server/TCP Port=$(sed -n '1s/^listening 127\.0\.0\.1://p' "$work/server-$name.log")" \
+        --set "Monitor/Port=$(free_port)" --set "Trace/File=$traces/$name.pcapng" \
+        2>>"$work/set.log" || fail "mvsource --set for $name failed"
+    printf 'secret\n' | mvsource --settings "/etc/mvsource/$name.ini" --set-password primary \
+        2>>"$work/set.log" || fail "mvsource --set-password for $name failed"
+    expect_mode "/etc/mvsource/$name.ini" "root:mvsource 640"
+    $as_service /usr/bin/mvsource-headless --settings "/etc/mvsource/$name.ini" \
+        >"$work/gateway-$name.log" 2>&1 &
+    eval "gateway_$name=\$!"
+    pids="$pids $!"
+done
+for name in north south; do
+    wait_for "$work/gateway-$name.log" "<START> Monitoring on http://127.0.0.1:" 20
+    wait_for "$work/gateway-$name.log" "<START> Trace to $traces/$name.pcapng" 20
+    wait_for "$work/server-$name.log" "login 1 K3035:(password hidden)" 20
+    wait_for "$work/server-$name.log" "type=GPS" 20
+done
+# A third copy given north's settings finds north's monitoring port taken; one given only its
+# trace file finds that taken: each says so and stops with 78, and north runs on.
+status=0
+$as_service /usr/bin/mvsource-headless --settings "/etc/mvsource/north.ini" \
+    >"$work/third.log" 2>&1 || status=$?
+[ "$status" -eq 78 ] || fail "a copy on north's monitoring port ended with $status, not 78"
+grep -qF "The bound address is already in use; another program, perhaps another gateway" \
+    "$work/third.log" || fail "the taken port was not told: $(cat "$work/third.log")"
+status=0
+$as_service /usr/bin/mvsource-headless --settings "/etc/mvsource/south.ini" \
+    --monitor 127.0.0.1:0 --trace "$traces/north.pcapng" >"$work/fourth.log" 2>&1 || status=$?
+[ "$status" -eq 78 ] || fail "a copy on north's trace file ended with $status, not 78"
+grep -qF "<ERROR> Trace ($traces/north.pcapng: written by mvsource-headless (process $gateway_north)" \
+    "$work/fourth.log" || fail "the taken trace was not told: $(cat "$work/fourth.log")"
+kill -0 "$gateway_north" || fail "north ended when another copy was refused"
+for name in north south; do
+    eval "pid=\$gateway_$name"
+    kill -TERM "$pid"
+    status=0
+    wait "$pid" || status=$?
+    [ "$status" -eq 0 ] || fail "gateway $name ended with $status on SIGTERM"
+    [ -s "$traces/$name.pcapng" ] || fail "gateway $name wrote no trace"
+done
+
 # --- lintian: no errors; warnings and notes are shown ---
 cp "$deb" "$work/" && chmod 0644 "$work/${deb##*/}"
 runuser -u nobody -- lintian --display-info --fail-on error "$work/${deb##*/}" ||
     fail "lintian found errors"
 
 # --- Purge: the unit's links, the settings and the programs go ---
-systemctl enable mvsource.service >/dev/null 2>&1 || fail "systemctl enable failed"
+systemctl enable mvsource.service mvsource@north.service >/dev/null 2>&1 ||
+    fail "systemctl enable failed"
 [ -L "$wants_link" ] || fail "enable made no link"
+[ -L "$instance_link" ] || fail "enable made no link for mvsource@north"
 DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq mvsource >"$work/purge.log" 2>&1 ||
     fail "apt-get purge failed"
-for gone in /usr/bin/mvsource /usr/bin/mvsource-headless "$unit" "$wants_link" /etc/mvsource; do
+for gone in /usr/bin/mvsource /usr/bin/mvsource-headless "$unit" "$template" "$wants_link" \
+    "$instance_link" /etc/mvsource; do
     { [ -e "$gone" ] || [ -L "$gone" ]; } && fail "$gone is left after the purge"
 done
 echo "package test: $deb installed, run as the service user, checked and purged"

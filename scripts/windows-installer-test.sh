@@ -2,7 +2,8 @@
 # The Windows installer under Wine, silent both ways:
 #   scripts/windows-installer-test.sh WINDOWS_BUILD
 # setup.exe /S /SERVICE puts the window and the service program in Program Files, a Start menu
-# entry that opens the window, the uninstall entry with the version and the service; the
+# entry that opens the window, the uninstall entry with the version and the service (with
+# /INSTANCE=north also the second gateway's service, mvsource-north with north.ini); the
 # installed programs run and keep their settings in %ProgramData%\mvsource; uninstall.exe /S
 # removes programs, entries and service and keeps the settings, /REMOVESETTINGS removes them too.
 # The settings folder's access list and the operators' group are checked in the install log and
@@ -61,7 +62,7 @@ recorded() {
 }
 private_folder='Settings folder C:\ProgramData\mvsource made private to SYSTEM and the Administrators (icacls: status 0)'
 
-install /SERVICE
+install /SERVICE /INSTANCE=north
 [ -f "$installed/uninstall.exe" ] || fail "no uninstaller"
 entry="$drive/ProgramData/Microsoft/Windows/Start Menu/Programs/mvsource/Marvane Source.lnk"
 [ -f "$entry" ] || fail "no Start menu entry"
@@ -74,7 +75,12 @@ grep -q "$version" "$work/uninstall-entry.out" || fail "the uninstall entry has 
 wine reg query "$service_key" /v ImagePath >"$work/service.out" 2>&1 || fail "no service"
 grep -qF 'C:\ProgramData\mvsource\mvSource.ini' "$work/service.out" ||
     fail "the service's settings: $(cat "$work/service.out")"
-step "installed $(basename "$setup") ($(wc -c <"$setup") bytes) with the service"
+wine reg query "${service_key}-north" /v ImagePath >"$work/service.out" 2>&1 ||
+    fail "no service mvsource-north"
+grep -qF -- '--service --name north --settings C:\ProgramData\mvsource\north.ini' \
+    "$work/service.out" || fail "the second service's command line: $(cat "$work/service.out")"
+logged "Service mvsource-north registered"
+step "installed $(basename "$setup") ($(wc -c <"$setup") bytes) with the service and mvsource-north"
 
 logged "$private_folder"
 logged "Operators' group \"mvsource Operators\" made (net localgroup: status 0)"
@@ -100,10 +106,14 @@ wait_gone "$installed/mvsource.exe"
 wait_gone "$installed/uninstall.exe"
 if wine reg query "$uninstall_key" >/dev/null 2>&1; then fail "the uninstall entry is left"; fi
 if wine reg query "$service_key" >/dev/null 2>&1; then fail "the service is left"; fi
+if wine reg query "${service_key}-north" >/dev/null 2>&1; then
+    fail "the service mvsource-north is left"
+fi
 [ -f "$settings" ] || fail "the settings were removed without being asked"
 wait_gone "$log"
 recorded CreatedGroup "mvsource Operators"
-step "uninstalled: programs, entry and service gone, the settings and the group kept"
+step "uninstalled: programs, entry and both services gone, the settings and the group kept"
+
 
 # A group named on the command line is used as it is, and the group of the first installation
 # loses its access; the settings file made meanwhile takes the folder's list.
@@ -135,3 +145,18 @@ while wine reg query "$state_key" >/dev/null 2>&1; do
     sleep 0.5
 done
 step "uninstalled with /REMOVESETTINGS: the settings, the group and the record gone too"
+
+# An instance name no service or file may hold is refused by the program: nothing registered,
+# the installation reports it and ends with status 2.
+status=0
+wine "$setup" /S /INSTANCE=bad.name >"$work/setup.out" 2>&1 || status=$?
+[ "$status" -eq 2 ] || fail "setup.exe /INSTANCE=bad.name ended with $status, not 2"
+tr -d '\r' <"$log" >"$work/install.log" || fail "no install log"
+logged "The service mvsource-bad.name could not be registered (status 64)"
+if wine reg query "${service_key}-bad.name" >/dev/null 2>&1; then
+    fail "a refused name was registered"
+fi
+wine "$installed/uninstall.exe" /S /REMOVESETTINGS >"$work/uninstall.out" 2>&1 ||
+    fail "uninstall.exe /S /REMOVESETTINGS after the refused name"
+wait_gone "$installed/uninstall.exe"
+step "an instance name with a dot is refused, nothing registered"

@@ -152,20 +152,20 @@ else
         "$sims/monitor_tests (scripts/build.sh build)" >&2
 fi
 
-# A second copy asked for the same port logs why it serves no monitoring, and runs on.
+# A second copy asked for the same port says that another holds it and stops with 78 before it
+# opens its port or its links; the first runs on.
 second="$work/second/mvSource.ini"
 mkdir -p "$work/second"
 set_up "$second" "$(free_port)" 9
-wine "$exe" --settings "Z:$(printf '%s' "$second" | tr '/' '\\')" --monitor "127.0.0.1:$mport" \
-    >"$work/second.out" 2>&1 &
-second_pid=$!
-pids="$pids $second_pid"
-wait_for "$work/second.out" \
-    "<ERROR> Monitor (127\.0\.0\.1:$mport: The bound address is already in use)" 40
-kill -INT "$second_pid"
-ends_with_status_0 "$second_pid" 20 "Ctrl+C of the second copy"
+status=0
+timeout 120 wine "$exe" --settings "Z:$(printf '%s' "$second" | tr '/' '\\')" \
+    --monitor "127.0.0.1:$mport" >"$work/second.out" 2>&1 || status=$?
+[ "$status" -eq 78 ] || fail "the second copy ended with $status, not 78: $(cat "$work/second.out")"
+grep -q "<ERROR> Monitor (127\.0\.0\.1:$mport: The bound address is already in use; another program, perhaps another gateway, listens there" \
+    "$work/second.out" || fail "the second copy did not say why: $(cat "$work/second.out")"
+! grep -q "Attempting to connect" "$work/second.out" || fail "the second copy started its links"
 [ "$(fetch /healthz)" = "logged in, COM port open" ] || fail "the first copy lost its port"
-step "a second copy on the same port said why it serves none"
+step "a second copy on the same port said it is taken and stopped with 78"
 
 kill -INT "$gateway_pid"
 ends_with_status_0 "$gateway_pid" 20 "Ctrl+C"

@@ -7,8 +7,11 @@
 # starts it, it logs in and passes the radio's reports, `net stop` closes the link and ends the
 # process, and --uninstall-service removes the service and its event source; its log file
 # (beside its settings, as the copy is not installed) holds the radio traffic; a pulled radio is
-# opened again within a second of its return. A service without
-# its password stops with exit code 78 and an error event.
+# opened again within a second of its return. A second gateway
+# for a second radio (COM5), --install-service --name north, runs beside it as the service
+# mvsource-north with its own settings file, event source and log file, and goes with
+# --uninstall-service --name north. A service without its password stops with exit code 78 and
+# an error event.
 # Needs WINEPREFIX set to a prefix of its own (scripts/test-windows.sh does so).
 set -eu
 cd "$(dirname "$0")/.."
@@ -21,6 +24,7 @@ service_key='HKLM\System\CurrentControlSet\Services\mvsource'
 pids=""
 cleanup() {
     wine "$exe" --uninstall-service >/dev/null 2>&1 || true
+    wine "$exe" --uninstall-service --name north >/dev/null 2>&1 || true
     wineserver -k 2>/dev/null || true
     for pid in $pids; do
         kill "$pid" 2>/dev/null || true
@@ -30,7 +34,7 @@ trap cleanup EXIT
 trap 'exit 130' INT TERM
 
 e2e_name="windows service e2e"
-e2e_outputs="server radio radio2 install start stop uninstall"
+e2e_outputs="server radio radio2 radio-north install start stop uninstall"
 . scripts/e2e-wait.sh
 # The service's process, as Wine shows it among the processes of this machine.
 service_running() { pgrep -f 'mvsource-headless\.exe.*--service' >/dev/null; }
@@ -39,6 +43,7 @@ started=$(date +%s)
 
 start_server_sim
 radio_on_com 4 --periodic 1
+radio_name=radio-north radio_on_com 5 --periodic 1
 # Wine ends its services with the last program: the server stays up until the end. The first
 # program starts Wine's service manager, whose services write Wine's trace of the event log
 # (the lines ReportEventW was given) to that program's standard error.
@@ -79,6 +84,51 @@ radio_again radio2 --periodic 1
 wait_for "$work/radio2.out" '^port opened' 8
 wait_for "$log" 'COM port 4 is open again' 5
 step "a pulled radio port was logged and opened again within a second of its return"
+
+# A second gateway, for the radio on COM5, beside the first: its own service, settings file,
+# event source and log file.
+north=$(winepath -w "$work/settings folder/north.ini" 2>/dev/null)
+wine "$exe" --settings "$north" --set "COM/Port=5" --set "Server/TCP Port=$port" \
+    >"$work/set.out" 2>&1 || fail "--set north.ini: $(cat "$work/set.out")"
+echo secret | wine "$exe" --settings "$north" --set-password primary >/dev/null 2>&1 ||
+    fail "--set-password north.ini"
+wine "$exe" --install-service --name north --settings "$north" >"$work/install.out" 2>&1 ||
+    fail "--install-service --name north failed"
+grep -qF 'service "mvsource-north" installed' "$work/install.out" ||
+    fail "--install-service --name north: $(cat "$work/install.out")"
+wine reg query "${service_key}-north" /v ImagePath >"$work/image.out" 2>&1 ||
+    fail "no service mvsource-north registered"
+grep -qF "\"$program\" --service --name north --settings \"$north\"" "$work/image.out" ||
+    fail "the second service's command line: $(cat "$work/image.out")"
+wine reg query 'HKLM\System\CurrentControlSet\Services\EventLog\Application\mvsource-north' \
+    /v EventMessageFile >/dev/null 2>&1 || fail "no event source mvsource-north registered"
+first_reports=$(grep -c '<RX> Radio' "$log")
+wine net start mvsource-north >"$work/start.out" 2>&1 || fail "net start mvsource-north failed"
+wait_for "$work/server.out" '^login 2 K3035:' 40
+wait_for "$work/server.out" '^message 2 fleet=100 unit=1000 type=GPS' 30
+north_log="$work/settings folder/mvsource-north.log"
+wait_for "$north_log" '<RX> Radio (100,1000) - GPS' 20
+[ "$(pgrep -fc 'mvsource-headless\.exe.*--service')" -ge 2 ] ||
+    fail "the two services do not run side by side"
+deadline=$(($(date +%s) + 10))
+until [ "$(grep -c '<RX> Radio' "$log")" -gt "$first_reports" ]; do
+    [ "$(date +%s)" -lt "$deadline" ] || fail "the first service stopped passing reports"
+    sleep 0.2
+done
+step "a second service, mvsource-north, runs beside it on COM5 with its own settings and log"
+wine net stop mvsource-north >"$work/stop.out" 2>&1 || fail "net stop mvsource-north failed"
+wait_for "$work/server.out" '^closed 2\|^disconnected 2' 20
+wine "$exe" --uninstall-service --name north >"$work/uninstall.out" 2>&1 ||
+    fail "--uninstall-service --name north failed"
+if wine reg query "${service_key}-north" >/dev/null 2>&1; then
+    fail "the service mvsource-north is still registered"
+fi
+if wine reg query 'HKLM\System\CurrentControlSet\Services\EventLog\Application\mvsource-north' \
+    >/dev/null 2>&1; then
+    fail "the event source mvsource-north is still registered"
+fi
+wine reg query "$service_key" /v ImagePath >/dev/null 2>&1 || fail "the first service went too"
+step "--uninstall-service --name north removed it and its event source, and only it"
 
 wine net stop mvsource >"$work/stop.out" 2>&1 || fail "net stop failed"
 wait_for "$work/server.out" '^closed 1\|^disconnected 1' 20

@@ -2,9 +2,10 @@
 ; uninstall entry with the version, the settings in %ProgramData%\mvsource (where an installed
 ; copy looks for them), and, when chosen, the Windows service. Built by the `installer` target:
 ;   makensis /DVERSION=3.0.35 /DBIN_DIR=...\bin /DOUTFILE=...\mvsource-3.0.35-setup.exe mvsource.nsi
-; Silent: setup.exe /S (add /SERVICE for the service, /OPERATORS=GROUP to let an existing
-; group run the window instead of the "mvsource Operators" group it makes); uninstall.exe /S
-; keeps the settings unless /REMOVESETTINGS is given. What the installer did to accounts and
+; Silent: setup.exe /S (add /SERVICE for the service, /INSTANCE=NAME for one more service
+; "mvsource-NAME" with NAME.ini for a second radio, /OPERATORS=GROUP to let an existing group
+; run the window instead of the "mvsource Operators" group it makes); uninstall.exe /S removes
+; every service of the program and keeps the settings unless /REMOVESETTINGS is given. What the installer did to accounts and
 ; access lists is in $INSTDIR\install.log as well as in the details.
 
 Unicode true
@@ -36,6 +37,7 @@ RequestExecutionLevel admin
 
 Var OperatorsGroup
 Var GroupFromOption
+Var Instance
 
 Name "${PRODUCT} ${VERSION}"
 OutFile "${OUTFILE}"
@@ -111,6 +113,22 @@ Section /o "Windows service" SEC_SERVICE
         SetErrorLevel 2
     ${Else}
         !insertmacro Report "Service mvsource registered"
+    ${EndIf}
+SectionEnd
+
+; One more gateway for a second radio (/INSTANCE=NAME): the service mvsource-NAME with
+; NAME.ini beside the settings; the program refuses a name no service or file may hold.
+Section "-Instance" SEC_INSTANCE
+    ${If} $Instance == ""
+        Return
+    ${EndIf}
+    nsExec::ExecToLog '"$INSTDIR\mvsource-headless.exe" --install-service --name "$Instance" --settings "${SETTINGS_DIR}\$Instance.ini"'
+    Pop $0
+    ${If} $0 != 0
+        !insertmacro Report "The service mvsource-$Instance could not be registered (status $0)"
+        SetErrorLevel 2
+    ${Else}
+        !insertmacro Report "Service mvsource-$Instance registered"
     ${EndIf}
 SectionEnd
 
@@ -233,6 +251,11 @@ Function .onInit
         !insertmacro SelectSection ${SEC_SERVICE}
     ${EndIf}
     ClearErrors
+    ${GetOptions} $0 "/INSTANCE=" $Instance
+    ${If} ${Errors}
+        StrCpy $Instance ""
+    ${EndIf}
+    ClearErrors
     ${GetOptions} $0 "/OPERATORS=" $OperatorsGroup
     ${If} ${Errors}
         StrCpy $OperatorsGroup "${OPERATORS_DEFAULT}"
@@ -240,6 +263,30 @@ Function .onInit
     ${Else}
         StrCpy $GroupFromOption "yes"
     ${EndIf}
+FunctionEnd
+
+; Every service mvsource-NAME (the installer's /INSTANCE or --install-service --name), found
+; among the system's services. A removed key may move the next one to its place, so the list is
+; read again from the start after each removal; a name the program will not remove is passed.
+Function un.RemoveInstances
+    StrCpy $R0 0
+    StrCpy $R3 0
+    loop:
+        EnumRegKey $R1 HKLM "SYSTEM\CurrentControlSet\Services" $R0
+        StrCmp $R1 "" done
+        IntOp $R0 $R0 + 1
+        StrCpy $R2 $R1 9
+        StrCmp $R2 "mvsource-" 0 loop
+        StrCpy $R2 $R1 "" 9
+        nsExec::ExecToLog '"$INSTDIR\mvsource-headless.exe" --uninstall-service --name "$R2"'
+        Pop $0
+        DetailPrint "Service $R1 removed (status $0)"
+        StrCmp $0 0 0 loop
+        IntOp $R3 $R3 + 1
+        IntCmp $R3 64 done
+        StrCpy $R0 0
+        Goto loop
+    done:
 FunctionEnd
 
 Function un.onInit
@@ -251,6 +298,7 @@ Section "Uninstall"
     ; A service that was never installed is no failure here.
     nsExec::ExecToLog '"$INSTDIR\mvsource-headless.exe" --uninstall-service'
     Pop $0
+    Call un.RemoveInstances
     Delete "$INSTDIR\mvsource-headless.exe"
     Delete "$INSTDIR\mvsource.exe"
     Delete "$INSTDIR\uninstall.exe"

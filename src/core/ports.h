@@ -119,6 +119,9 @@ public:
     virtual void receiveNow() = 0;
 };
 
+/// What every platform's listening socket says when another program listens on the port.
+inline constexpr std::string_view kAddressInUse = "The bound address is already in use";
+
 /// A listening TCP socket; each connection it takes goes to its accept handler, from the
 /// event loop.
 class ListeningSocket {
@@ -131,7 +134,7 @@ public:
     ListeningSocket& operator=(ListeningSocket&&) = delete;
     virtual ~ListeningSocket() = default;
     /// Listens on `address` (an IP literal) and `port` (0: any free one); returns the port, or
-    /// nullopt with `error` telling why not ("The bound address is already in use").
+    /// nullopt with `error` telling why not (kAddressInUse for a port another program holds).
     virtual std::optional<int> listen(const std::string& address, int port, std::string& error) = 0;
     virtual void setAcceptHandler(AcceptHandler onAccept) = 0;
 };

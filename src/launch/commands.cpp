@@ -57,22 +57,34 @@ int showSettings(SettingsStore& store, const PasswordKey& key) {
     return std::cout ? kExitSuccess : kExitFailure;
 }
 
+bool isDeviceEntry(const SettingEntry& entry) {
+    return entry.section == "COM" && entry.key == "Device";
+}
+
 /// Stores the assignments together once every one of them has passed its checks.
 int setValues(SettingsStore& store, const PasswordKey& key,
-              const std::vector<SettingAssignment>& assignments) {
+              const std::vector<SettingAssignment>& assignments, const LaunchPlatform& platform) {
     const SettingsChange change = checkSettingAssignments(assignments, loadSettings(store, key));
     if (!change.entries) {
         complain(change.refusal + "; nothing was stored");
         return kExitConfiguration;
+    }
+    for (const SettingEntry& entry : *change.entries) {
+        if (!isDeviceEntry(entry) || entry.value.empty() || !platform.serialDeviceRefusal) {
+            continue;
+        }
+        if (const auto refusal = platform.serialDeviceRefusal(entry.value)) {
+            complain("COM/Device=" + entry.value + ": " + *refusal + "; nothing was stored");
+            return kExitConfiguration;
+        }
     }
     if (!store.writeEntries(*change.entries, "WriteSetting")) {
         return kExitFailure;  // the store has said why
     }
     for (const SettingEntry& entry : *change.entries) {
         // The device path is a file name, already in the system's encoding.
-        const bool isPath = entry.section == "COM" && entry.key == "Device";
         complain("stored " + entry.section + "/" + entry.key + "=" +
-                 (isPath ? entry.value : toConsoleText(entry.value)) + " in " +
+                 (isDeviceEntry(entry) ? entry.value : toConsoleText(entry.value)) + " in " +
                  store.iniPath().string());
     }
     return kExitSuccess;
@@ -134,7 +146,7 @@ std::variant<int, GatewayStart> prepareStart(const std::vector<std::string>& arg
         case AppCommand::ShowSettings:
             return showSettings(store, key);
         case AppCommand::SetValues:
-            return setValues(store, key, line.assignments);
+            return setValues(store, key, line.assignments, platform);
         default:
             return GatewayStart{line, key, settingsPath};
     }

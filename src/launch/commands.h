@@ -33,6 +33,9 @@ struct LaunchPlatform {
     std::function<std::optional<std::string>(const std::string& prompt)> readSecretLine;
     /// Runs the demo (headless when asked) and returns its exit status.
     std::function<int(bool headless)> runDemo;
+    /// Why a COM/Device value cannot name a serial port on this system; nullopt when it can.
+    /// Empty: no check.
+    std::function<std::optional<std::string>(const std::string& device)> serialDeviceRefusal;
 };
 
 /// Parses the arguments after the program name and runs any command that needs no gateway in

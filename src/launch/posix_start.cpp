@@ -13,6 +13,7 @@
 #include "launch/demo.h"
 #include "posix/posix_file_store.h"
 #include "posix/program_place.h"
+#include "posix/serial_device_check.h"
 #include "posix/terminal.h"
 
 namespace mvs {
@@ -38,7 +39,8 @@ std::filesystem::path settingsPathWithoutOption() {
 std::variant<int, GatewayStart> prepareStart(const std::vector<std::string>& args) {
     PosixFileStore files;
     const LaunchPlatform platform{files, settingsPathWithoutOption, readSecretLine,
-                                  [](bool headless) { return runDemo(DemoOptions{headless}); }};
+                                  [](bool headless) { return runDemo(DemoOptions{headless}); },
+                                  serialDeviceRefusal};
     return prepareStart(args, platform);
 }
 

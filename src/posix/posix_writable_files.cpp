@@ -1,10 +1,15 @@
 #include "posix/posix_writable_files.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <system_error>
+#include <utility>
+
+#include "posix/lock_holder.h"
 
 namespace mvs {
 namespace {
@@ -15,14 +20,35 @@ std::string systemText(int error) {
 
 }  // namespace
 
-std::optional<std::string> PosixWritableFiles::open(const std::filesystem::path& path,
+std::optional<OpenRefusal> PosixWritableFiles::open(const std::filesystem::path& path,
                                                     bool emptied) {
-    const int flags =
-        O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOCTTY | (emptied ? O_TRUNC : 0);
-    file_ = UniqueFd(::open(path.c_str(), flags, 0600));
-    if (!file_.valid()) {
-        return systemText(errno);
+    // Never emptied before the lock is ours: the file may be another gateway's running trace.
+    UniqueFd file(::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOCTTY, 0600));
+    if (!file.valid()) {
+        return OpenRefusal{systemText(errno)};
     }
+    struct stat kind {};
+    if (::fstat(file.get(), &kind) != 0) {
+        return OpenRefusal{systemText(errno)};
+    }
+    if (!S_ISREG(kind.st_mode)) {
+        file_ = std::move(file);  // a device (/dev/null) is neither shared nor emptied
+        return std::nullopt;
+    }
+    // An advisory lock of the open file (flock): a second gateway's writer is refused, in
+    // another process or in this one, and the lock goes with the descriptor.
+    if (::flock(file.get(), LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        if (error != EWOULDBLOCK) {
+            return OpenRefusal{systemText(error)};
+        }
+        const auto holder = lockHolderOf(file.get());
+        return OpenRefusal{"written by " + holder.value_or("another program"), true};
+    }
+    if (emptied && ::ftruncate(file.get(), 0) != 0) {
+        return OpenRefusal{systemText(errno)};
+    }
+    file_ = std::move(file);
     return std::nullopt;
 }
 

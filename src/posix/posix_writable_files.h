@@ -1,6 +1,7 @@
 #pragma once
 // The file calls of a written file (a trace, the log's file) on POSIX: one descriptor, opened
-// for appending, readable by its owner only when it is made.
+// for appending, readable by its owner only when it is made, and locked (flock) while it is
+// open so that a second writer is refused.
 
 #include "core/files/writable_files.h"
 #include "posix/unique_fd.h"
@@ -9,7 +10,7 @@ namespace mvs {
 
 class PosixWritableFiles final : public WritableFiles {
 public:
-    std::optional<std::string> open(const std::filesystem::path& path, bool emptied) override;
+    std::optional<OpenRefusal> open(const std::filesystem::path& path, bool emptied) override;
     std::optional<std::string> write(std::string_view bytes) override;
     std::optional<std::string> close() override;
     [[nodiscard]] std::uint64_t sizeOf(const std::filesystem::path& path) override;

@@ -127,7 +127,10 @@ std::optional<int> QtListeningSocket::listen(const std::string& address, int por
         return std::nullopt;
     }
     if (!server_.listen(host, static_cast<quint16>(port))) {
-        error = server_.errorString().toStdString();
+        // Told in the core's words whatever Qt's language, so that a taken port is known.
+        error = server_.serverError() == QAbstractSocket::AddressInUseError
+                    ? std::string(kAddressInUse)
+                    : server_.errorString().toStdString();
         return std::nullopt;
     }
     return server_.serverPort();

@@ -34,10 +34,10 @@ public:
     /// The engine's load steps, the monitoring's listening socket, and the first Init: the
     /// poll starts, the links connect, the port opens.
     void start();
-    void startMonitoring() override { engine_.startMonitoring(); }
-    void startTrace(const Settings& settings,
-                    const std::optional<std::filesystem::path>& file) override {
-        engine_.startTrace(settings, file);
+    Claim startMonitoring() override { return engine_.startMonitoring(); }
+    Claim startTrace(const Settings& settings,
+                     const std::optional<std::filesystem::path>& file) override {
+        return engine_.startTrace(settings, file);
     }
     [[nodiscard]] Gateway& gateway() override { return engine_.gateway(); }
 

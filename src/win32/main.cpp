@@ -1,8 +1,9 @@
 // mvsource-headless.exe: the gateway without a window, as a console program or as the Windows
-// service "mvsource". In a console every log line goes to standard output, and Ctrl+C,
-// Ctrl+Break, closing the console, log-off and shut-down close the links and the port and end
-// it with status 0. As a service its start, errors and warnings go to the Windows event log,
-// and the manager's stop and shut-down controls close the links and the port.
+// service "mvsource" (or "mvsource-NAME", one more gateway of the PC). In a console every log line
+// goes to standard output, and Ctrl+C, Ctrl+Break, closing the console, log-off and shut-down close
+// the links and the port and end it with status 0. As a service its start, errors and warnings go
+// to the Windows event log, and the manager's stop and shut-down controls close the links and the
+// port.
 
 #include <windows.h>
 
@@ -35,8 +36,10 @@ namespace mvs {
 namespace {
 
 /// The gateway until it is stopped: from the console (`session` null), its lines on standard
-/// output, or as the service, its start, errors and warnings in the Windows event log.
-int runGateway(const GatewayStart& start, ServiceSession* session) {
+/// output, or as the service `service`, its start, errors and warnings in the Windows event log
+/// under the service's name and every line in its own log file.
+int runGateway(const GatewayStart& start, ServiceSession* session,
+               const ServiceIdentity& service = serviceIdentity({})) {
     Win32StartPlatform platform;
     // Made before the gateway and gone after it: a console's stop event is held until
     // everything is closed, and no longer.
@@ -45,12 +48,12 @@ int runGateway(const GatewayStart& start, ServiceSession* session) {
         consoleStop.emplace(platform.loop());
     }
     ConsoleLogSink console;
-    const EventSource eventSource(kServiceName);
+    const EventSource eventSource(service.name);
     EventLogSink eventLog(
         [&eventSource](WORD type, const std::wstring& text) { eventSource.report(type, text); });
     // The service keeps every line in its log file, the console when the settings ask.
     WindowsLogFile logFile(start.settingsPath,
-                           session != nullptr ? kServiceLogFile : std::filesystem::path(),
+                           session != nullptr ? service.logFileName : std::filesystem::path(),
                            [session, &eventSource](const std::string& line) {
                                if (session != nullptr) {
                                    eventSource.report(EVENTLOG_ERROR_TYPE, utf16Of(line));
@@ -91,10 +94,10 @@ int runGateway(const GatewayStart& start, ServiceSession* session) {
     return status;
 }
 
-/// --install-service [--settings FILE]: the service runs this program with the settings file
-/// named, or with the one the program would take, made absolute (the manager starts it in the
-/// system folder).
-int installThisService(const std::vector<std::string>& args) {
+/// --install-service [--name NAME] [--settings FILE]: the service runs this program with the
+/// settings file named, or with the one the program would take (NAME.ini beside it for an
+/// instance), made absolute (the manager starts it in the system folder).
+int installThisService(const std::vector<std::string>& args, const ServiceIdentity& service) {
     const CommandLineResult parsed = parseCommandLine(args);
     if (!parsed.commandLine) {
         complain(parsed.error);
@@ -103,44 +106,45 @@ int installThisService(const std::vector<std::string>& args) {
     const CommandLine& line = *parsed.commandLine;
     if (line.command != AppCommand::RunGateway || line.passwordKeyFile || line.monitor ||
         line.traceFile) {
-        complain("--install-service takes no option but --settings");
+        complain("--install-service takes no option but --name and --settings");
         return kExitUsage;
     }
     const std::filesystem::path settings = std::filesystem::absolute(
-        line.settingsFile ? *line.settingsFile : settingsPathWithoutOption());
-    if (const auto error = installService(programPath(), settings)) {
+        line.settingsFile ? *line.settingsFile
+                          : settingsPathWithoutOption().parent_path() / service.settingsFileName);
+    if (const auto error = installService(programPath(), settings, service)) {
         complain("the service could not be installed: " + *error);
         return kExitFailure;
     }
-    std::cout << "service \"mvsource\" installed with the settings file "
+    std::cout << "service \"" << utf8Of(service.name) << "\" installed with the settings file "
               << utf8Of(settings.wstring()) << '\n';
     return kExitSuccess;
 }
 
-int uninstallThisService(const std::vector<std::string>& args) {
+int uninstallThisService(const std::vector<std::string>& args, const ServiceIdentity& service) {
     if (!args.empty()) {
-        complain("--uninstall-service takes no other option");
+        complain("--uninstall-service takes no other option but --name");
         return kExitUsage;
     }
-    if (const auto error = uninstallService()) {
+    if (const auto error = uninstallService(service)) {
         complain("the service could not be removed: " + *error);
         return kExitFailure;
     }
-    std::cout << "service \"mvsource\" removed\n";
+    std::cout << "service \"" << utf8Of(service.name) << "\" removed\n";
     return kExitSuccess;
 }
 
 /// --service: the gateway under the Service Control Manager, with the rest of the command line.
-int runUnderServiceManager(const std::vector<std::string>& args) {
-    const auto status = runAsService([&args](ServiceSession& session) {
+int runUnderServiceManager(const std::vector<std::string>& args, const ServiceIdentity& service) {
+    const auto status = runAsService(service.name, [&args, &service](ServiceSession& session) {
         try {
             const auto start = prepareWindowsStart(args);
             if (const int* done = std::get_if<int>(&start)) {
                 return *done;
             }
-            return runGateway(std::get<GatewayStart>(start), &session);
+            return runGateway(std::get<GatewayStart>(start), &session, service);
         } catch (const std::exception& error) {
-            const EventSource source(kServiceName);
+            const EventSource source(service.name);
             source.report(EVENTLOG_ERROR_TYPE, utf16Of(std::string("<ERROR> ") + error.what()));
             return kExitFailure;
         }
@@ -167,13 +171,14 @@ int wmain(int argc, wchar_t** argv) {
             mvs::complain(service.error);
             return mvs::kExitUsage;
         }
+        const mvs::ServiceIdentity identity = mvs::serviceIdentity(service.instance);
         switch (service.command) {
             case mvs::ServiceCommand::Install:
-                return mvs::installThisService(service.rest);
+                return mvs::installThisService(service.rest, identity);
             case mvs::ServiceCommand::Uninstall:
-                return mvs::uninstallThisService(service.rest);
+                return mvs::uninstallThisService(service.rest, identity);
             case mvs::ServiceCommand::Run:
-                return mvs::runUnderServiceManager(service.rest);
+                return mvs::runUnderServiceManager(service.rest, identity);
             case mvs::ServiceCommand::None:
                 break;
         }

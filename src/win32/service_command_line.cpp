@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 namespace mvs {
 namespace {
@@ -17,12 +18,62 @@ constexpr std::array<ServiceOption, 3> kServiceOptions{{
     {"--service", ServiceCommand::Run},
 }};
 
+constexpr std::string_view kNameOption = "--name";
+constexpr std::size_t kMaxInstanceName = 32;
+
 }  // namespace
+
+std::optional<std::string> instanceNameRefusal(std::string_view name) {
+    const auto allowed = [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+               c == '-' || c == '_';
+    };
+    if (name.empty() || name.size() > kMaxInstanceName ||
+        !std::all_of(name.begin(), name.end(), allowed)) {
+        return "--name needs 1 to " + std::to_string(kMaxInstanceName) +
+               " letters (A to Z), digits, '-' or '_', such as --name north";
+    }
+    return std::nullopt;
+}
+
+ServiceIdentity serviceIdentity(std::string_view instance) {
+    if (instance.empty()) {
+        return {L"mvsource", L"mvsource radio gateway", L"mvsource.log", L"mvSource.ini", {}};
+    }
+    // The name is ASCII, so each of its characters is one UTF-16 unit.
+    const std::wstring wide(instance.begin(), instance.end());
+    return {L"mvsource-" + wide, L"mvsource " + wide + L" radio gateway",
+            L"mvsource-" + wide + L".log", wide + L".ini", std::string(instance)};
+}
 
 ServiceArguments splitServiceArguments(const std::vector<std::string>& args) {
     ServiceArguments result;
-    for (const std::string& arg : args) {
+    bool named = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
         const std::string_view name = std::string_view(arg).substr(0, arg.find('='));
+        if (name == kNameOption) {
+            std::optional<std::string> value;
+            if (name.size() != arg.size()) {
+                value = arg.substr(name.size() + 1);
+            } else if (i + 1 < args.size()) {
+                value = args[++i];
+            }
+            if (!value) {
+                result.error = "option --name needs an instance name";
+            } else if (auto refusal = instanceNameRefusal(*value)) {
+                result.error = std::move(*refusal);
+            } else if (named && result.instance != *value) {
+                result.error = "option --name may be given once";
+            }
+            if (!result.error.empty()) {
+                result.command = ServiceCommand::None;
+                return result;
+            }
+            named = true;
+            result.instance = *value;
+            continue;
+        }
         const auto* option = std::find_if(kServiceOptions.begin(), kServiceOptions.end(),
                                           [name](const auto& known) { return known.name == name; });
         if (option == kServiceOptions.end()) {
@@ -40,6 +91,11 @@ ServiceArguments splitServiceArguments(const std::vector<std::string>& args) {
             return result;
         }
         result.command = option->command;
+    }
+    if (named && result.command == ServiceCommand::None) {
+        result.error =
+            "option --name goes with --install-service, --uninstall-service or --service";
+        result.instance.clear();
     }
     return result;
 }
@@ -67,11 +123,14 @@ std::wstring quotedArgument(std::wstring_view argument) {
 }
 
 std::wstring serviceBinaryPath(const std::filesystem::path& program,
-                               const std::filesystem::path& settings) {
+                               const std::filesystem::path& settings, std::string_view instance) {
     // The program's path is always quoted: an unquoted C:\Program Files\... would let the
     // system try C:\Program.exe first. A Windows path holds no quote, nor ends in a backslash.
-    return L"\"" + program.wstring() + L"\" --service --settings " +
-           quotedArgument(settings.wstring());
+    std::wstring line = L"\"" + program.wstring() + L"\" --service ";
+    if (!instance.empty()) {
+        line += L"--name " + std::wstring(instance.begin(), instance.end()) + L" ";
+    }
+    return line + L"--settings " + quotedArgument(settings.wstring());
 }
 
 std::string serviceUsageText() {
@@ -80,7 +139,12 @@ std::string serviceUsageText() {
            "  --install-service    register this program as the service \"mvsource\", started\n"
            "                       with the machine, with its settings file (--settings FILE\n"
            "                       or the default); its errors go to the Windows event log\n"
-           "  --uninstall-service  stop the service and remove it\n";
+           "  --uninstall-service  stop the service and remove it\n"
+           "  --name NAME          with either: the service \"mvsource-NAME\", a second gateway\n"
+           "                       of this PC with its own settings file (NAME.ini beside the\n"
+           "                       default one, or --settings FILE), event source and log\n"
+           "                       file (mvsource-NAME.log); NAME is 1 to 32 letters, digits,\n"
+           "                       '-' or '_'\n";
 }
 
 }  // namespace mvs

@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "launch/command_line.h"
-#include "win32/service_event_log.h"
 
 namespace mvs {
 namespace {
@@ -17,6 +16,7 @@ constexpr DWORD kStartWaitHintMs = 10000;
 constexpr DWORD kStopWaitHintMs = 10000;
 
 struct Dispatch {
+    std::wstring name;
     std::function<int(ServiceSession&)> body;
     int exitStatus = kExitFailure;
 };
@@ -53,7 +53,7 @@ void WINAPI serviceMain(DWORD /*argc*/, LPWSTR* /*argv*/) {
     // The session outlives every control: the manager sends none after the stopped report.
     ServiceSession session;
     SERVICE_STATUS_HANDLE handle =
-        ::RegisterServiceCtrlHandlerExW(std::wstring(kServiceName).c_str(), &onControl, &session);
+        ::RegisterServiceCtrlHandlerExW(dispatch->name.c_str(), &onControl, &session);
     if (handle == nullptr) {
         return;
     }
@@ -163,10 +163,11 @@ ServiceDeviceEvents::~ServiceDeviceEvents() {
     session_.setComPortArrivalHandler({});
 }
 
-std::optional<int> runAsService(std::function<int(ServiceSession&)> body) {
-    Dispatch dispatch{std::move(body)};
+std::optional<int> runAsService(std::wstring_view serviceName,
+                                std::function<int(ServiceSession&)> body) {
+    Dispatch dispatch{std::wstring(serviceName), std::move(body)};
     currentDispatch().store(&dispatch);
-    std::wstring name(kServiceName);
+    std::wstring name(serviceName);
     const std::array<SERVICE_TABLE_ENTRYW, 2> table{
         {{name.data(), &serviceMain}, {nullptr, nullptr}}};
     const bool dispatched = ::StartServiceCtrlDispatcherW(table.data()) != 0;

@@ -10,6 +10,8 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include "win32/com_port_arrivals.h"
 #include "win32/message_loop.h"
@@ -95,9 +97,9 @@ private:
 };
 
 /// Hands this thread to the Service Control Manager (StartServiceCtrlDispatcherW) and runs
-/// `body` as the service "mvsource" on the thread the manager starts; returns the body's exit
-/// status once the service has stopped. When the manager cannot be reached (the program was
-/// not started by it), returns nullopt with nothing run.
-std::optional<int> runAsService(std::function<int(ServiceSession&)> body);
+/// `body` as the service `name` ("mvsource", "mvsource-NAME") on the thread the manager starts;
+/// returns the body's exit status once the service has stopped. When the manager cannot be
+/// reached (the program was not started by it), returns nullopt with nothing run.
+std::optional<int> runAsService(std::wstring_view name, std::function<int(ServiceSession&)> body);
 
 }  // namespace mvs

@@ -5,11 +5,11 @@
 #include <array>
 #include <chrono>
 #include <memory>
+#include <string_view>
 #include <thread>
 #include <type_traits>
 
 #include "win32/service_command_line.h"
-#include "win32/service_event_log.h"
 #include "win32/system_text.h"
 
 namespace mvs {
@@ -25,11 +25,15 @@ struct KeyCloser {
 };
 using RegistryKey = std::unique_ptr<std::remove_pointer_t<HKEY>, KeyCloser>;
 
-constexpr const wchar_t* kDisplayName = L"mvsource radio gateway";
 constexpr const wchar_t* kDescription =
     L"Joins the base radio on its COM port to the Zantor data server.";
-constexpr const wchar_t* kEventSourceKey =
-    L"SYSTEM\\CurrentControlSet\\Services\\EventLog\\Application\\mvsource";
+constexpr std::wstring_view kEventSourcesKey =
+    L"SYSTEM\\CurrentControlSet\\Services\\EventLog\\Application\\";
+
+/// The event log's key of the service's source, which carries the service's name.
+std::wstring eventSourceKey(const ServiceIdentity& service) {
+    return std::wstring(kEventSourcesKey) + service.name;
+}
 constexpr DWORD kRestartDelayMs = 60000;
 constexpr DWORD kResetFailuresAfterS = 86400;
 constexpr auto kStopWait = std::chrono::seconds(30);
@@ -43,11 +47,12 @@ ServiceHandle openManager(DWORD access) {
 }
 
 /// The event log's entry for the source: the program holds the message table of its events.
-std::optional<std::string> registerEventSource(const std::filesystem::path& program) {
+std::optional<std::string> registerEventSource(const std::filesystem::path& program,
+                                               const ServiceIdentity& service) {
     HKEY opened = nullptr;
     const LSTATUS created =
-        ::RegCreateKeyExW(HKEY_LOCAL_MACHINE, kEventSourceKey, 0, nullptr, REG_OPTION_NON_VOLATILE,
-                          KEY_SET_VALUE, nullptr, &opened, nullptr);
+        ::RegCreateKeyExW(HKEY_LOCAL_MACHINE, eventSourceKey(service).c_str(), 0, nullptr,
+                          REG_OPTION_NON_VOLATILE, KEY_SET_VALUE, nullptr, &opened, nullptr);
     if (created != ERROR_SUCCESS) {
         return failure("RegCreateKeyExW", static_cast<DWORD>(created));
     }
@@ -91,29 +96,30 @@ bool isStopped(SC_HANDLE service) {
 }  // namespace
 
 std::optional<std::string> installService(const std::filesystem::path& program,
-                                          const std::filesystem::path& settings) {
+                                          const std::filesystem::path& settings,
+                                          const ServiceIdentity& service) {
     const ServiceHandle manager = openManager(SC_MANAGER_CREATE_SERVICE);
     if (!manager) {
         return failure("OpenSCManagerW");
     }
-    const std::wstring binaryPath = serviceBinaryPath(program, settings);
-    const ServiceHandle service(::CreateServiceW(
-        manager.get(), std::wstring(kServiceName).c_str(), kDisplayName, SERVICE_ALL_ACCESS,
+    const std::wstring binaryPath = serviceBinaryPath(program, settings, service.instance);
+    const ServiceHandle created(::CreateServiceW(
+        manager.get(), service.name.c_str(), service.displayName.c_str(), SERVICE_ALL_ACCESS,
         SERVICE_WIN32_OWN_PROCESS, SERVICE_AUTO_START, SERVICE_ERROR_NORMAL, binaryPath.c_str(),
         nullptr, nullptr, nullptr, nullptr, nullptr));
-    if (!service) {
+    if (!created) {
         return failure("CreateServiceW");
     }
-    describe(service.get());
-    return registerEventSource(program);
+    describe(created.get());
+    return registerEventSource(program, service);
 }
 
-std::optional<std::string> uninstallService() {
+std::optional<std::string> uninstallService(const ServiceIdentity& identity) {
     const ServiceHandle manager = openManager(SC_MANAGER_CONNECT);
     if (!manager) {
         return failure("OpenSCManagerW");
     }
-    const ServiceHandle service(::OpenServiceW(manager.get(), std::wstring(kServiceName).c_str(),
+    const ServiceHandle service(::OpenServiceW(manager.get(), identity.name.c_str(),
                                                SERVICE_STOP | SERVICE_QUERY_STATUS | DELETE));
     if (!service) {
         return failure("OpenServiceW");
@@ -129,7 +135,7 @@ std::optional<std::string> uninstallService() {
         return failure("DeleteService");
     }
     // The source goes with the service; a source never registered is no failure.
-    const LSTATUS removed = ::RegDeleteKeyW(HKEY_LOCAL_MACHINE, kEventSourceKey);
+    const LSTATUS removed = ::RegDeleteKeyW(HKEY_LOCAL_MACHINE, eventSourceKey(identity).c_str());
     if (removed != ERROR_SUCCESS && removed != ERROR_FILE_NOT_FOUND) {
         return failure("RegDeleteKeyW", static_cast<DWORD>(removed));
     }

@@ -16,7 +16,7 @@ constexpr int kBacklog = 64;
 /// Winsock's text for `number`, the words of the Linux program for a port in use.
 std::string errorText(int number) {
     if (number == WSAEADDRINUSE) {
-        return "The bound address is already in use";
+        return std::string(kAddressInUse);
     }
     return systemErrorText(static_cast<DWORD>(number));
 }

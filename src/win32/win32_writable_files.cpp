@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <limits>
 #include <system_error>
+#include <utility>
 
 #include "win32/path_names.h"
 #include "win32/settings_place.h"
@@ -13,27 +14,33 @@
 
 namespace mvs {
 
-std::optional<std::string> Win32WritableFiles::open(const std::filesystem::path& path,
+std::optional<OpenRefusal> Win32WritableFiles::open(const std::filesystem::path& path,
                                                     bool emptied) {
+    // No FILE_SHARE_WRITE: while it is open, a second writer (another gateway given the same
+    // file) is refused by the system before anything of the file is emptied.
     file_ = UniqueHandle(
         ::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
                       emptied ? CREATE_ALWAYS : OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file_.valid()) {
-        return systemErrorText(::GetLastError());
+        const DWORD error = ::GetLastError();
+        if (error == ERROR_SHARING_VIOLATION) {
+            return OpenRefusal{"written by another program", true};
+        }
+        return OpenRefusal{systemErrorText(error)};
     }
     const bool made = ::GetLastError() != ERROR_ALREADY_EXISTS;
     LARGE_INTEGER none{};
     if (::SetFilePointerEx(file_.get(), none, nullptr, FILE_END) == 0) {
         const DWORD error = ::GetLastError();
         file_.reset();
-        return systemErrorText(error);
+        return OpenRefusal{systemErrorText(error)};
     }
     const bool shared = !sharedFolder_.empty() && liesWithin(path, sharedFolder_) &&
                         hasOwnAccessList(sharedFolder_);
     if (made && !shared) {
         if (auto error = makePrivateToOwner(path)) {
             file_.reset();
-            return error;
+            return OpenRefusal{std::move(*error)};
         }
     }
     return std::nullopt;

@@ -20,7 +20,7 @@ public:
     explicit Win32WritableFiles(std::filesystem::path sharedFolder)
         : sharedFolder_(std::move(sharedFolder)) {}
 
-    std::optional<std::string> open(const std::filesystem::path& path, bool emptied) override;
+    std::optional<OpenRefusal> open(const std::filesystem::path& path, bool emptied) override;
     std::optional<std::string> write(std::string_view bytes) override;
     std::optional<std::string> close() override;
     [[nodiscard]] std::uint64_t sizeOf(const std::filesystem::path& path) override;

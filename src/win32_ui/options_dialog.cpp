@@ -191,8 +191,9 @@ void Form2::buildButtons() {
 void Form2::loadFields() {
     for (const Field& field : fields_) {
         if (field.row->options.control == OptionsControl::DeviceList && services_.listDevices) {
-            for (const std::string& device : services_.listDevices()) {
-                const std::wstring text = wideOfAnsi(device);
+            devices_ = services_.listDevices();
+            for (const ComPortEntry& device : devices_) {
+                const std::wstring text = wideOfAnsi(device.label);
                 ::SendMessageW(field.control, CB_ADDSTRING, 0,
                                reinterpret_cast<LPARAM>(text.c_str()));
             }
@@ -217,6 +218,11 @@ OptionsFields Form2::readFields() const {
         if (field.check) {
             values.setChecked(*field.row,
                               ::SendMessageW(field.control, BM_GETCHECK, 0, 0) == BST_CHECKED);
+        } else if (field.row->options.control == OptionsControl::DeviceList) {
+            // A port chosen from the list is stored as the path that opens it.
+            const std::string shown = windowAnsiText(field.control);
+            const auto entry = std::ranges::find(devices_, shown, &ComPortEntry::label);
+            values.text(*field.row) = entry != devices_.end() ? entry->path : shown;
         } else {
             values.text(*field.row) = windowAnsiText(field.control);
         }
@@ -226,7 +232,11 @@ OptionsFields Form2::readFields() const {
 
 void Form2::showText(const SettingRow& row, const std::string& text) {
     if (HWND control = controlOf(&row); control != nullptr) {
-        setWindowAnsiText(control, text);
+        // A stored path the list knows is shown by the system's name for it.
+        const auto entry = row.options.control == OptionsControl::DeviceList
+                               ? std::ranges::find(devices_, text, &ComPortEntry::path)
+                               : devices_.end();
+        setWindowAnsiText(control, entry != devices_.end() ? entry->label : text);
     }
 }
 

@@ -18,6 +18,7 @@
 #include "core/settings/settings.h"
 #include "core/view/options_controller.h"
 #include "core/view/status_working_copy.h"
+#include "win32/com_port_names.h"
 #include "win32_ui/dialog_window.h"
 #include "win32_ui/screen_units.h"
 
@@ -34,8 +35,9 @@ struct Form2Services {
     /// Shows the information dialog modally over `owner` with `message`; `beep` as it opens.
     std::function<void(HWND owner, const std::string& message, bool beep)> showInfo;
     std::function<void(Beep)> beep;
-    /// The serial devices to offer in the device list.
-    std::function<std::vector<std::string>()> listDevices;
+    /// The serial devices to offer in the device list: each shown by the system's name for it,
+    /// stored as the path that opens it.
+    std::function<std::vector<ComPortEntry>()> listDevices;
 };
 
 /// Where every status row's high-priority box goes across the Options dialog, in its pixels at
@@ -94,6 +96,7 @@ private:
     Form2Services services_;
     OptionsController controller_;
     std::vector<Field> fields_;
+    std::vector<ComPortEntry> devices_;  ///< the device list's entries, label and path
     HCURSOR cursorBeforeBusy_ = nullptr;
     std::string devicePlaceholder_;
     StatusWorkingCopy work_;

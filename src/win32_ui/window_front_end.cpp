@@ -7,6 +7,7 @@
 #include "core/gateway.h"
 #include "core/settings/settings_store.h"
 #include "core/view/first_run.h"
+#include "win32/com_port_names.h"
 #include "win32/ser_comm.h"
 
 namespace mvs {
@@ -23,19 +24,12 @@ BOOL CALLBACK cancelDialog(HWND window, LPARAM /*unused*/) {
 
 }  // namespace
 
-std::vector<std::string> comPortDevices() {
-    const std::string present = serCOMM::enumeratePorts();
-    std::vector<std::string> devices;
-    for (std::size_t i = 0; i < present.size(); ++i) {
-        if (present[i] != '\0') {
-            devices.push_back(R"(\\.\COM)" + std::to_string(i + 1));
-        }
-    }
-    return devices;
+std::vector<ComPortEntry> comPortDevices() {
+    return comPortEntries(serCOMM::enumeratePorts(), systemComPortNames());
 }
 
 WindowFrontEnd::WindowFrontEnd(PasswordKey key,
-                               std::function<std::vector<std::string>()> listDevices,
+                               std::function<std::vector<ComPortEntry>()> listDevices,
                                LogLineSink* console, Win32Attention attention)
     : key_(std::move(key)),
       listDevices_(std::move(listDevices)),

@@ -20,7 +20,7 @@ public:
     /// `key` enciphers the passwords the Options dialog saves; `listDevices` gives the serial
     /// ports to offer; `console`, when given, receives the log's lines as well (--log-stdout)
     /// and must outlive the front end.
-    WindowFrontEnd(PasswordKey key, std::function<std::vector<std::string>()> listDevices,
+    WindowFrontEnd(PasswordKey key, std::function<std::vector<ComPortEntry>()> listDevices,
                    LogLineSink* console = nullptr,
                    Win32Attention attention = Win32Attention::system());
 
@@ -46,14 +46,15 @@ private:
     void showOptions();
 
     PasswordKey key_;
-    std::function<std::vector<std::string>()> listDevices_;
+    std::function<std::vector<ComPortEntry>()> listDevices_;
     LogLineSink* console_;
     Form1 window_;
     Gateway* engine_ = nullptr;
     SettingsStore* store_ = nullptr;
 };
 
-/// The COM ports the system has, as the device paths the settings take ("\\.\COM3").
-std::vector<std::string> comPortDevices();
+/// The COM ports the system has: each stored as the path the settings take ("\\.\COM3"),
+/// shown by the name the system gives it ("USB Serial Port (COM3)").
+std::vector<ComPortEntry> comPortDevices();
 
 }  // namespace mvs

@@ -2,16 +2,21 @@
 // 127.0.0.1, as a service would run it.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QByteArray>
+#include <QHostAddress>
 #include <QRegularExpression>
 #include <QStringList>
+#include <QTcpServer>
+#include <cerrno>
 #include <csignal>
 #include <string>
 
 #include "core/server/packet.h"
 #include "e2e/line_process.h"
 #include "fakes/temp_dir.h"
+#include "posix/trace_file_writer.h"
 #include "qt/event_loop_wait.h"
 #include "qt/loopback_server.h"
 #include "serial/pty.h"
@@ -93,6 +98,47 @@ TEST_F(HeadlessTest, AMissingPasswordIsAConfigurationErrorAndTouchesNothing) {
     EXPECT_TRUE(gateway.output().isEmpty());
     test::drainQueuedEvents();
     EXPECT_FALSE(server.hasPendingConnection());
+}
+
+TEST_F(HeadlessTest, AMonitoringPortOrTraceFileAnotherHoldsEndsItWith78AndTouchesNothing) {
+    // What another gateway would hold: a port listened on, a trace file being written.
+    QTcpServer other;
+    ASSERT_TRUE(other.listen(QHostAddress::LocalHost, 0));
+    const auto trace = dir / "site.pcapng";
+    TraceFileWriter otherTrace(trace);
+    otherTrace.append("the other gateway's blocks");
+    ASSERT_TRUE(waitUntil([&] { return test::readFile(trace) == "the other gateway's blocks"; }));
+    const QString port = "127.0.0.1:" + QString::number(other.serverPort());
+    struct Case {
+        const char* name;
+        QStringList options;
+        std::string said;
+    };
+    const Case cases[] = {
+        {"port",
+         {"--monitor", port},
+         "<ERROR> Monitor (" + port.toStdString() +
+             ": The bound address is already in use; another program, perhaps another gateway, "
+             "listens there: give each gateway a Monitor/Port of its own)\n"},
+        {"trace",
+         {"--monitor", "127.0.0.1:0", "--trace", QString::fromStdString(trace.string())},
+         "<ERROR> Trace (" + trace.string() + ": written by " + program_invocation_short_name +
+             " (process " + std::to_string(::getpid()) +
+             "): give each gateway a trace file of its own)\n"},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        QStringList arguments{"--headless", "--settings", writeSettings(true)};
+        arguments += each.options;
+        RunningProgram gateway(arguments);
+        EXPECT_EQ(gateway.finished(), 78);
+        const std::string output = gateway.output().toStdString();
+        EXPECT_NE(output.find(each.said), std::string::npos) << output;
+        EXPECT_EQ(output.find("Attempting to connect"), std::string::npos) << "no link started";
+        test::drainQueuedEvents();
+        EXPECT_FALSE(server.hasPendingConnection());
+    }
+    EXPECT_EQ(test::readFile(trace), "the other gateway's blocks") << "left as it was";
 }
 
 }  // namespace

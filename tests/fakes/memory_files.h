@@ -20,6 +20,8 @@ struct MemoryDisk {
     /// Bytes the disk still takes before it is full; none: no end.
     std::optional<std::size_t> room;
     bool refusesOpen = false;
+    /// Another writer holds this file.
+    std::optional<std::filesystem::path> heldByAnother;
 
     std::string contentOf(const std::filesystem::path& path) {
         const std::scoped_lock lock(mutex);
@@ -32,10 +34,13 @@ class MemoryFiles final : public WritableFiles {
 public:
     explicit MemoryFiles(MemoryDisk& disk) : disk_(disk) {}
 
-    std::optional<std::string> open(const std::filesystem::path& path, bool emptied) override {
+    std::optional<OpenRefusal> open(const std::filesystem::path& path, bool emptied) override {
         const std::scoped_lock lock(disk_.mutex);
         if (disk_.refusesOpen) {
-            return std::string("Access is denied.");
+            return OpenRefusal{"Access is denied."};
+        }
+        if (disk_.heldByAnother == path) {
+            return OpenRefusal{"written by another program", true};
         }
         std::string& file = disk_.files[path];
         if (emptied) {

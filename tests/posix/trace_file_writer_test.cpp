@@ -2,7 +2,9 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cerrno>  // program_invocation_short_name
 #include <chrono>
 #include <fstream>
 #include <memory>
@@ -11,6 +13,7 @@
 #include <thread>
 
 #include "fakes/temp_dir.h"
+#include "posix/lock_holder.h"
 
 namespace mvs {
 namespace {
@@ -53,6 +56,54 @@ TEST(TraceFileWriter, RotationKeepsTheNewestFilesUnderNumberedNames) {
     EXPECT_EQ(contentOf(dir.path() / "site.1.pcapng"), "file 4");
     EXPECT_EQ(contentOf(dir.path() / "site.2.pcapng"), "file 3");
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "site.3.pcapng"));
+}
+
+TEST(TraceFileWriter, ASecondWriterOfTheFileIsRefusedAndLeavesItAsItWas) {
+    const test::TempDir dir;
+    const auto file = dir.path() / "site.pcapng";
+    {
+        TraceFileWriter first(file);
+        first.append("the first gateway's blocks");
+        // Two writers in one process conflict as two gateways do: the lock is the open file's.
+        try {
+            TraceFileWriter second(file);
+            ADD_FAILURE() << "a second writer was let in";
+        } catch (const FileTakenError& taken) {
+            // This process holds it, so the holder is named by its own name and id.
+            EXPECT_EQ(taken.what(), file.string() + ": written by " +
+                                        program_invocation_short_name + " (process " +
+                                        std::to_string(::getpid()) + ")");
+        }
+    }
+    EXPECT_EQ(contentOf(file), "the first gateway's blocks");
+    // Once the first has gone, the file is free again and begins afresh.
+    {
+        TraceFileWriter again(file);
+        again.append("new");
+    }
+    EXPECT_EQ(contentOf(file), "new");
+}
+
+TEST(LockHolder, IsReadFromTheLineOfTheFilesDeviceAndInode) {
+    const std::string locks =
+        "1: POSIX  ADVISORY  WRITE 300 08:02:777 0 EOF\n"
+        "2: FLOCK  ADVISORY  WRITE 4242 fd:01:123456 0 EOF\n"
+        "2: -> FLOCK  ADVISORY  WRITE 5151 fd:01:123456 0 EOF\n"
+        "3: OFDLCK ADVISORY  WRITE -1 fd:01:999 0 EOF\n";
+    struct Case {
+        unsigned major;
+        unsigned minor;
+        ino_t inode;
+        std::optional<pid_t> holder;
+    };
+    for (const Case& each :
+         {Case{0xfd, 1, 123456, 4242}, Case{8, 2, 777, 300}, Case{8, 2, 123456, std::nullopt},
+          Case{0xfd, 1, 999, std::nullopt}, Case{0xfd, 1, 12345, std::nullopt}}) {
+        SCOPED_TRACE(each.inode);
+        EXPECT_EQ(lockHolderIn(locks, each.major, each.minor, each.inode), each.holder);
+    }
+    EXPECT_EQ(lockHolderIn("", 8, 2, 777), std::nullopt);
+    EXPECT_EQ(lockHolderIn("garbage\n1: FLOCK\n", 8, 2, 777), std::nullopt);
 }
 
 TEST(TraceFileWriter, AFileThatCannotBeMadeThrows) {

@@ -46,10 +46,11 @@ TEST(ServiceSessionTest, AStopReachesTheLoopAndEndsIt) {
 
 TEST(ServiceSessionTest, AProgramNotStartedByTheManagerRunsNoService) {
     bool ran = false;
-    EXPECT_EQ(runAsService([&ran](ServiceSession& /*session*/) {
-                  ran = true;
-                  return 0;
-              }),
+    EXPECT_EQ(runAsService(L"mvsource",
+                           [&ran](ServiceSession& /*session*/) {
+                               ran = true;
+                               return 0;
+                           }),
               std::nullopt);
     EXPECT_FALSE(ran);
 }

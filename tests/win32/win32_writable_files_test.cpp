@@ -64,6 +64,22 @@ TEST(Win32WritableFilesTest, AFileThatCannotBeMadeIsRefusedWithItsName) {
     }
 }
 
+TEST(Win32WritableFilesTest, ASecondWriterOfATraceIsToldItIsTakenAndEmptiesNothing) {
+    const test::TempDir dir;
+    const auto file = dir / "site.pcapng";
+    {
+        const auto first = makeTraceFileWriter(file);
+        first->append("the first gateway's blocks");
+        try {
+            const auto second = makeTraceFileWriter(file);
+            ADD_FAILURE() << "a second writer was let in";
+        } catch (const FileTakenError& taken) {
+            EXPECT_THAT(taken.what(), HasSubstr("site.pcapng: written by another program"));
+        }
+    }
+    EXPECT_EQ(test::readFile(file), "the first gateway's blocks");
+}
+
 TEST(WindowsLogFileTest, TheSettingsNameTheFileAndItsLinesEndAsWindowsTextDoes) {
     const test::TempDir dir;
     const auto settings = dir / "mvSource.ini";

@@ -16,6 +16,15 @@
 namespace mvs {
 namespace {
 
+/// The device list as the system's rows would make it: a built-in port and a USB adapter.
+std::vector<ComPortEntry> devices() {
+    std::string present(255, '\0');
+    present[0] = '\1';
+    present[4] = '\1';
+    return comPortEntries(
+        present, {{"COM1", "Communications Port (COM1)"}, {"COM5", "USB Serial Port (COM5)"}});
+}
+
 /// The Options dialog open without a loop of its own, its messages and saves recorded.
 class OptionsDialogTest : public ::testing::Test {
 protected:
@@ -29,7 +38,7 @@ protected:
                                         [this](HWND /*owner*/, const std::string& message,
                                                bool /*beep*/) { infos.push_back(message); },
                                         [this](Beep kind) { beeps.push_back(kind); },
-                                        [] { return std::vector<std::string>{"\\\\.\\COM1"}; }}) {
+                                        [] { return devices(); }}) {
         running.serverPassword[0] = "secret";
         dialog.openModeless(nullptr);
     }
@@ -204,6 +213,42 @@ TEST(HighPriorityBoxTest, ClearOfItsTextAndTheScrollBarAtEveryCommonResolution) 
         EXPECT_GT(box.left, text.right);
         EXPECT_LT(box.left + box.width, scrollBar.left);
         EXPECT_GE(box.width, drawn.caption + drawn.box) << "the caption is clipped";
+    }
+}
+
+TEST_F(OptionsDialogTest, TheDeviceListShowsThePortsByTheSystemsNamesAndStoresTheirPaths) {
+    HWND list = field("COM", "Device");
+    ASSERT_EQ(::SendMessageW(list, CB_GETCOUNT, 0, 0), 2);
+    std::vector<std::string> shown;
+    for (int i = 0; i < 2; ++i) {
+        std::wstring item(static_cast<std::size_t>(::SendMessageW(list, CB_GETLBTEXTLEN, i, 0)),
+                          L'\0');
+        ::SendMessageW(list, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(item.data()));
+        shown.push_back(ansiOfWide(item));
+    }
+    EXPECT_EQ(shown,
+              (std::vector<std::string>{"Communications Port (COM1)", "USB Serial Port (COM5)"}));
+    ::SendMessageW(list, CB_SETCURSEL, 1, 0);
+    EXPECT_EQ(text("COM", "Device"), "USB Serial Port (COM5)");
+    press(IDOK);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->comDevice, "\\\\.\\COM5") << "stored as the path that opens it";
+    EXPECT_EQ(running.comDevice, "\\\\.\\COM5");
+}
+
+TEST(OptionsDialogDeviceTest, AStoredPathTheListKnowsIsShownByItsNameAndOneItDoesNotAsItIs) {
+    for (const auto& [stored, shown] :
+         {std::pair<std::string, std::string>{"\\\\.\\COM5", "USB Serial Port (COM5)"},
+          {"\\\\.\\COM9", "\\\\.\\COM9"}}) {
+        Settings running = Settings::defaults();
+        running.serverPassword[0] = "secret";
+        running.comDevice = stored;
+        test::RecordingLog log;
+        Form2 dialog(running, Form2Services{[](const Settings&) { return true; }, log,
+                                            [](HWND, const std::string&, bool) {}, [](Beep) {},
+                                            [] { return devices(); }});
+        dialog.openModeless(nullptr);
+        EXPECT_EQ(windowAnsiText(dialog.fieldControl("COM", "Device")), shown) << stored;
     }
 }
 

@@ -23,8 +23,11 @@ QueuedFileWriter::~QueuedFileWriter() {
 }
 
 std::uint64_t QueuedFileWriter::openFile(bool emptied) {
-    if (auto error = file_.open(emptied)) {
-        throw std::runtime_error(*error);
+    if (auto refusal = file_.open(emptied)) {
+        if (refusal->taken) {
+            throw FileTakenError(refusal->reason);
+        }
+        throw std::runtime_error(refusal->reason);
     }
     return file_.size();
 }

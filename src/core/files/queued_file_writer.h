@@ -26,7 +26,8 @@ public:
     static constexpr std::size_t kDefaultMaxQueuedBytes = std::size_t{16} << 20U;
 
     /// Opens `path` through `files` on the calling thread, emptied or continued after what it
-    /// holds; throws std::runtime_error ("FILE: reason") when it cannot.
+    /// holds; throws std::runtime_error ("FILE: reason") when it cannot, FileTakenError when
+    /// another program writes it.
     QueuedFileWriter(std::unique_ptr<WritableFiles> files, std::filesystem::path path, bool emptied,
                      std::size_t maxQueuedBytes = kDefaultMaxQueuedBytes);
     QueuedFileWriter(const QueuedFileWriter&) = delete;

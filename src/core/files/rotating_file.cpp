@@ -39,11 +39,14 @@ std::optional<std::string> RotatingFile::failed(const std::optional<std::string>
     return pathText(path_) + ": " + *reason;
 }
 
-std::optional<std::string> RotatingFile::open(bool emptied) {
+std::optional<OpenRefusal> RotatingFile::open(bool emptied) {
     size_ = emptied ? 0 : files_.sizeOf(path_);
-    auto error = files_.open(path_, emptied);
-    open_ = !error;
-    return failed(error);
+    auto refusal = files_.open(path_, emptied);
+    open_ = !refusal;
+    if (refusal) {
+        refusal->reason = pathText(path_) + ": " + refusal->reason;
+    }
+    return refusal;
 }
 
 std::optional<std::string> RotatingFile::write(std::string_view bytes) {
@@ -67,7 +70,10 @@ std::optional<std::string> RotatingFile::rotate(int keptFiles) {
     for (int n = keptFiles - 2; n >= 0; --n) {
         files_.rename(rotatedFilePath(path_, n), rotatedFilePath(path_, n + 1));
     }
-    return open(true);
+    if (auto refusal = open(true)) {
+        return std::move(refusal->reason);
+    }
+    return std::nullopt;
 }
 
 std::optional<std::string> RotatingFile::close() {

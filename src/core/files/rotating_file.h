@@ -33,7 +33,7 @@ public:
 
     /// Opens the current file, emptied (a trace begins afresh) or continued after what it holds
     /// (a log's lines follow the last run's); returns why not.
-    std::optional<std::string> open(bool emptied);
+    std::optional<OpenRefusal> open(bool emptied);
     /// Appends to the current file; returns why not.
     std::optional<std::string> write(std::string_view bytes);
     /// The current file becomes the first older one, `keptFiles` files are kept in all (the

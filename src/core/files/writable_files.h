@@ -6,17 +6,33 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
 namespace mvs {
 
+/// Why a file could not be opened for writing.
+struct OpenRefusal {
+    std::string reason;  ///< the system's words, or who writes the file
+    /// Another program writes the file and holds it against a second writer (a lock on Linux,
+    /// the share mode on Windows): two gateways were given the same file.
+    bool taken = false;
+};
+
+/// Thrown when a written file cannot be opened because another program writes it.
+class FileTakenError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 class WritableFiles {
 public:
     virtual ~WritableFiles() = default;
-    /// Opens `path` for writing at its end; a new file is readable by its owner only (it holds
-    /// what the fleet said). With `emptied`, what it held is dropped. Returns why it could not.
-    virtual std::optional<std::string> open(const std::filesystem::path& path, bool emptied) = 0;
+    /// Opens `path` for writing at its end, held against any other writer while it is open; a
+    /// new file is readable by its owner only (it holds what the fleet said). With `emptied`,
+    /// what it held is dropped, once the file is this writer's. Returns why it could not.
+    virtual std::optional<OpenRefusal> open(const std::filesystem::path& path, bool emptied) = 0;
     /// Writes all of `bytes` at the end of the open file; returns why not (a full disk).
     virtual std::optional<std::string> write(std::string_view bytes) = 0;
     /// Closes the open file, if any; returns why that failed.

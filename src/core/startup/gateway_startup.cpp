@@ -66,8 +66,13 @@ int GatewayStartup::run() {
         return kExitConfiguration;
     }
     if (!ended_) {
-        engine_->startMonitoring();
-        engine_->startTrace(gateway.settings(), request_.traceFile);
+        // A port or a trace file that another gateway has would leave one of the two unwatched
+        // or its trace mixed with the other's: the start ends, and the log has said why.
+        if (engine_->startMonitoring() == Claim::Taken ||
+            engine_->startTrace(gateway.settings(), request_.traceFile) == Claim::Taken) {
+            end();
+            return kExitConfiguration;
+        }
         load_.ensureLoaded();
         gateway.Init();
         front_.show();

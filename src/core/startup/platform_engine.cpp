@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "core/files/writable_files.h"
 #include "core/server/server_link.h"
 
 namespace mvs {
@@ -105,44 +106,56 @@ void PlatformEngine::wire(Gateway* engine) {
     }
 }
 
-void PlatformEngine::startMonitoring() {
+Claim PlatformEngine::startMonitoring() {
     if (!endpoint_ || monitoringStarted_) {
-        return;
+        return Claim::Ours;
     }
     monitoringStarted_ = true;
     const std::string where = endpointText(endpoint_->address, endpoint_->port);
     if (!monitor_) {
         log_.addText1("<WARNING> Monitor (" + where + ": this program serves no monitoring)");
-        return;
+        return Claim::Ours;
     }
     server_ = services_.makeMonitoringServer(*gateway_, *monitor_, clock_);
     std::string error;
     if (const auto port = server_->listen(*endpoint_, error)) {
         log_.addText1("<START> Monitoring on http://" + endpointText(endpoint_->address, *port) +
                       "/");
-    } else {
-        log_.addText1("<ERROR> Monitor (" + where + ": " + error + ")");
-        server_.reset();
+        return Claim::Ours;
     }
+    server_.reset();
+    if (error == kAddressInUse) {
+        log_.addText1("<ERROR> Monitor (" + where + ": " + error +
+                      "; another program, perhaps another gateway, listens there: give each "
+                      "gateway a Monitor/Port of its own)");
+        return Claim::Taken;
+    }
+    // Any other failure (an address this machine does not have yet) leaves the gateway running.
+    log_.addText1("<ERROR> Monitor (" + where + ": " + error + ")");
+    return Claim::Ours;
 }
 
-void PlatformEngine::startTrace(const Settings& settings,
-                                const std::optional<std::filesystem::path>& file) {
+Claim PlatformEngine::startTrace(const Settings& settings,
+                                 const std::optional<std::filesystem::path>& file) {
     if ((file ? file->empty() : settings.traceFile.empty()) || trace_) {
-        return;
+        return Claim::Ours;
     }
     if (!services_.makeTraceOutput) {
         log_.addText1("<WARNING> Trace (" + (file ? file->generic_string() : settings.traceFile) +
                       ": this program writes no trace)");
-        return;
+        return Claim::Ours;
     }
     const std::filesystem::path asked = file ? *file : std::filesystem::path(settings.traceFile);
     const std::filesystem::path path = services_.placeTrace ? services_.placeTrace(asked) : asked;
     try {
         traceOutput_ = services_.makeTraceOutput(path);
+    } catch (const FileTakenError& taken) {
+        log_.addText1(std::string("<ERROR> Trace (") + taken.what() +
+                      ": give each gateway a trace file of its own)");
+        return Claim::Taken;
     } catch (const std::runtime_error& error) {
         log_.addText1(std::string("<ERROR> Trace (") + error.what() + ")");
-        return;
+        return Claim::Ours;
     }
     const TraceLimits limits{
         .maxFileBytes = static_cast<std::uint64_t>(std::max(settings.traceMaxMB, 1)) << 20U,
@@ -153,6 +166,7 @@ void PlatformEngine::startTrace(const Settings& settings,
     tracedEmail_.setSink(*trace_);
     log_.addSink(*trace_);
     log_.addText1("<START> Trace to " + path.string());
+    return Claim::Ours;
 }
 
 void PlatformEngine::stopTrace() {

@@ -69,12 +69,13 @@ public:
 
     [[nodiscard]] Gateway& gateway() override { return *gateway_; }
     /// Opens the monitoring's listening socket, once. One that cannot listen is logged as an
-    /// error; the gateway runs on without it.
-    void startMonitoring() override;
+    /// error; the gateway runs on without it, unless another program holds the port (Taken).
+    Claim startMonitoring() override;
     /// Starts the trace into `file` when given, else into the Trace settings' file when one is
-    /// set. A file that cannot be made is logged as an error; the gateway runs on without it.
-    void startTrace(const Settings& settings,
-                    const std::optional<std::filesystem::path>& file) override;
+    /// set. A file that cannot be made is logged as an error; the gateway runs on without it,
+    /// unless another program writes the file (Taken).
+    Claim startTrace(const Settings& settings,
+                     const std::optional<std::filesystem::path>& file) override;
 
 private:
     /// Hands every part's events to the engine, or with `engine` null silences them.

@@ -5,6 +5,7 @@
 // a front end brings the view and what is its own (the first-run dialog, showing a window,
 // telling a service manager).
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -33,17 +34,26 @@ public:
     virtual void quit() = 0;
 };
 
+/// Whether a part that a gateway must have to itself (its monitoring port, its trace file) came
+/// out as its own. Taken: another program holds it, most likely a second gateway given the same
+/// settings; the start then ends with kExitConfiguration rather than run one of them half blind.
+enum class Claim : std::uint8_t { Ours, Taken };
+
 /// The engine as a platform built it, with its timers, sockets and serial port wired to it.
 class RunningEngine {
 public:
     virtual ~RunningEngine() = default;
     [[nodiscard]] virtual Gateway& gateway() = 0;
-    /// Opens the monitoring's listening socket when the engine was built with an endpoint.
-    virtual void startMonitoring() = 0;
+    /// Opens the monitoring's listening socket when the engine was built with an endpoint;
+    /// Taken when another program listens on its port.
+    virtual Claim startMonitoring() = 0;
     /// Starts the trace of the wires and the log into `file` when given, else into the Trace
-    /// settings' file when one is set; a platform that cannot trace does nothing.
-    virtual void startTrace(const Settings& /*settings*/,
-                            const std::optional<std::filesystem::path>& /*file*/) {}
+    /// settings' file when one is set; a platform that cannot trace does nothing. Taken when
+    /// another program writes that file.
+    virtual Claim startTrace(const Settings& /*settings*/,
+                             const std::optional<std::filesystem::path>& /*file*/) {
+        return Claim::Ours;
+    }
 };
 
 /// What the engine is built on; everything referenced outlives the engine.

@@ -49,9 +49,24 @@ TEST(QueuedFileWriterTest, AFileThatCannotBeOpenedThrowsWithItsName) {
     try {
         QueuedFileWriter writer(std::make_unique<test::MemoryFiles>(disk), "site.pcapng", true);
         ADD_FAILURE() << "no exception";
+    } catch (const FileTakenError& /*taken*/) {
+        ADD_FAILURE() << "a refused file is not one that another program writes";
     } catch (const std::runtime_error& error) {
         EXPECT_STREQ(error.what(), "site.pcapng: Access is denied.");
     }
+}
+
+TEST(QueuedFileWriterTest, AFileAnotherProgramWritesIsToldAsTakenAndKeepsWhatItHeld) {
+    test::MemoryDisk disk;
+    disk.files["site.pcapng"] = "the other gateway's trace";
+    disk.heldByAnother = "site.pcapng";
+    try {
+        QueuedFileWriter writer(std::make_unique<test::MemoryFiles>(disk), "site.pcapng", true);
+        ADD_FAILURE() << "no exception";
+    } catch (const FileTakenError& error) {
+        EXPECT_STREQ(error.what(), "site.pcapng: written by another program");
+    }
+    EXPECT_EQ(disk.contentOf("site.pcapng"), "the other gateway's trace");
 }
 
 TEST(QueuedFileWriterTest, AFullDiskStopsTheWritingForGood) {

@@ -67,7 +67,10 @@ TEST(RotatingFileTest, FailuresNameTheFile) {
     disk.refusesOpen = true;
     test::MemoryFiles files(disk);
     RotatingFile file(files, "traces/site.pcapng");
-    EXPECT_EQ(file.open(true), "traces/site.pcapng: Access is denied.");
+    const auto refusal = file.open(true);
+    ASSERT_TRUE(refusal);
+    EXPECT_EQ(refusal->reason, "traces/site.pcapng: Access is denied.");
+    EXPECT_FALSE(refusal->taken);
     disk.refusesOpen = false;
     ASSERT_EQ(file.open(true), std::nullopt);
     disk.room = 2;

@@ -38,7 +38,8 @@ using ::testing::ElementsAre;
 class FakeEngine final : public RunningEngine {
 public:
     explicit FakeEngine(const EngineRequest& request)
-        : gateway_(request.settings, GatewayParts{request.clock,
+        : log_(request.log),
+          gateway_(request.settings, GatewayParts{request.clock,
                                                   request.log,
                                                   request.view,
                                                   serial,
@@ -51,10 +52,20 @@ public:
                                                   request.recovery}) {}
 
     Gateway& gateway() override { return gateway_; }
-    void startMonitoring() override { ++monitoringStarts; }
-    void startTrace(const Settings& /*settings*/,
-                    const std::optional<std::filesystem::path>& file) override {
+    Claim startMonitoring() override {
+        ++monitoringStarts;
+        if (monitoringClaim == Claim::Taken) {
+            log_.addText1("<ERROR> Monitor (taken)");
+        }
+        return monitoringClaim;
+    }
+    Claim startTrace(const Settings& /*settings*/,
+                     const std::optional<std::filesystem::path>& file) override {
         traceFiles.push_back(file);
+        if (traceClaim == Claim::Taken) {
+            log_.addText1("<ERROR> Trace (taken)");
+        }
+        return traceClaim;
     }
 
     FakeSerialPort serial;
@@ -66,8 +77,11 @@ public:
     FakeTimer portRetry;
     int monitoringStarts = 0;
     std::vector<std::optional<std::filesystem::path>> traceFiles;
+    Claim monitoringClaim = Claim::Ours;
+    Claim traceClaim = Claim::Ours;
 
 private:
+    EventLog& log_;
     Gateway gateway_;
 };
 
@@ -126,6 +140,8 @@ protected:
     StartPlatform platform() {
         return {clock, files, loop, [this](const EngineRequest& request) {
                     auto made = std::make_unique<FakeEngine>(request);
+                    made->monitoringClaim = monitoringClaim;
+                    made->traceClaim = traceClaim;
                     engine = made.get();
                     return made;
                 }};
@@ -134,6 +150,8 @@ protected:
     test::TempDir dir;
     std::filesystem::path ini = dir / "mvSource.ini";
     std::optional<std::filesystem::path> traceFile;
+    Claim monitoringClaim = Claim::Ours;
+    Claim traceClaim = Claim::Ours;
     test::SystemFileStore files;
     test::FakeClock clock;
     FakeLoop loop;
@@ -162,6 +180,35 @@ TEST_F(GatewayStartupTest, TheCommandLinesTraceFileReachesTheEngine) {
     traceFile = std::filesystem::path("site.pcapng");
     EXPECT_EQ(run(), kExitSuccess);
     EXPECT_THAT(engine->traceFiles, ElementsAre(std::filesystem::path("site.pcapng")));
+}
+
+TEST_F(GatewayStartupTest, AMonitoringPortOrTraceFileAnotherHoldsEndsTheStartWith78) {
+    struct Case {
+        const char* name;
+        Claim monitoring;
+        Claim trace;
+    };
+    for (const Case& each : {Case{"port taken", Claim::Taken, Claim::Ours},
+                             Case{"trace file taken", Claim::Ours, Claim::Taken}}) {
+        SCOPED_TRACE(each.name);
+        startup.reset();
+        front.steps.clear();
+        loop.runs = 0;
+        storePassword();
+        monitoringClaim = each.monitoring;
+        traceClaim = each.trace;
+        EXPECT_EQ(run(), kExitConfiguration);
+        EXPECT_EQ(loop.runs, 0) << "the gateway never runs";
+        EXPECT_FALSE(engine->timer5.isEnabled()) << "Init never ran: no link, no port";
+        EXPECT_THAT(front.steps, ElementsAre("attach", "load", "unload"));
+        // This run's lines are the last two (the front end keeps every run's).
+        const std::vector<std::string> texts = front.texts();
+        ASSERT_GE(texts.size(), 2U);
+        EXPECT_THAT(std::vector(texts.end() - 2, texts.end()),
+                    ElementsAre("<START> Waiting for data...", each.monitoring == Claim::Taken
+                                                                   ? "<ERROR> Monitor (taken)"
+                                                                   : "<ERROR> Trace (taken)"));
+    }
 }
 
 TEST_F(GatewayStartupTest, ABadSettingLoadsTheFrontEndAheadOfItsErrorAndTheStartRunsOn) {

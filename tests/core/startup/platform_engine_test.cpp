@@ -17,6 +17,7 @@
 #include <system_error>
 #include <utility>
 
+#include "core/files/writable_files.h"
 #include "core/server/server_link.h"
 #include "fakes/fake_clock.h"
 #include "fakes/fake_device_watch.h"
@@ -207,10 +208,17 @@ TEST_F(PlatformEngineTest, MonitoringComesFromThePlatformsServerOrIsSaidToBeMiss
         bool served;
         std::optional<std::string> failure;
         std::string expected;
+        Claim claim = Claim::Ours;
     };
     const std::array cases{
         Case{"served", true, std::nullopt, "<START> Monitoring on http://127.0.0.1:40123/"},
-        Case{"refused", true, "address in use", "<ERROR> Monitor (127.0.0.1:0: address in use)"},
+        Case{"refused", true, "Cannot assign requested address",
+             "<ERROR> Monitor (127.0.0.1:0: Cannot assign requested address)"},
+        Case{"taken", true, std::string(kAddressInUse),
+             "<ERROR> Monitor (127.0.0.1:0: The bound address is already in use; another "
+             "program, perhaps another gateway, listens there: give each gateway a Monitor/Port "
+             "of its own)",
+             Claim::Taken},
         Case{"no server", false, std::nullopt,
              "<WARNING> Monitor (127.0.0.1:0: this program serves no monitoring)"},
     };
@@ -226,8 +234,8 @@ TEST_F(PlatformEngineTest, MonitoringComesFromThePlatformsServerOrIsSaidToBeMiss
             };
         }
         auto engine = make(services, MonitorEndpoint{"127.0.0.1", 0});
-        engine->startMonitoring();
-        engine->startMonitoring();  // once only
+        EXPECT_EQ(engine->startMonitoring(), each.claim);
+        EXPECT_EQ(engine->startMonitoring(), Claim::Ours);  // once only
         EXPECT_EQ(texts(), std::vector<std::string>{each.expected});
     }
 }
@@ -251,9 +259,22 @@ TEST_F(PlatformEngineTest, TraceGoesToThePlatformsOutputOrIsSaidToBeMissing) {
                                     "wires.pcapng");
         };
         auto engine = make(failing);
-        engine->startTrace(settings, file);
+        EXPECT_EQ(engine->startTrace(settings, file), Claim::Ours) << "it runs on without it";
         ASSERT_EQ(texts().size(), 1U);
         EXPECT_THAT(texts().front(), HasSubstr("<ERROR> Trace (wires.pcapng"));
+    }
+    view.lines.clear();
+    {
+        EngineServices taken;
+        taken.makeTraceOutput =
+            [](const std::filesystem::path& /*path*/) -> std::unique_ptr<TraceOutput> {
+            throw FileTakenError("wires.pcapng: written by mvsource-headless (process 4242)");
+        };
+        auto engine = make(taken);
+        EXPECT_EQ(engine->startTrace(settings, file), Claim::Taken);
+        EXPECT_EQ(texts(), std::vector<std::string>{
+                               "<ERROR> Trace (wires.pcapng: written by mvsource-headless "
+                               "(process 4242): give each gateway a trace file of its own)"});
     }
     view.lines.clear();
     {
