@@ -20,17 +20,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Step {
+struct WatchStep {
     const char* what;
     std::function<void(const fs::path& dir)> act;
     bool news;
 };
 
-struct Case {
+struct WatchCase {
     const char* name;
     fs::path device;  ///< under the test's folder
     std::function<void(const fs::path& dir)> before;
-    std::vector<Step> steps;
+    std::vector<WatchStep> steps;
 };
 
 void touch(const fs::path& file) {
@@ -38,7 +38,7 @@ void touch(const fs::path& file) {
 }
 
 TEST(DeviceFolderWatchTest, NewsOfTheDeviceAndOfTheFoldersOnItsWay) {
-    const std::vector<Case> cases{
+    const std::vector<WatchCase> cases{
         {"a link made at the path",
          "usb-radio",
          {},
@@ -67,7 +67,7 @@ TEST(DeviceFolderWatchTest, NewsOfTheDeviceAndOfTheFoldersOnItsWay) {
           {"by-id made", [](const fs::path& d) { fs::create_directory(d / "by-id"); }, true},
           {"the device", [](const fs::path& d) { touch(d / "by-id/usb-radio"); }, true}}},
     };
-    for (const Case& each : cases) {
+    for (const WatchCase& each : cases) {
         SCOPED_TRACE(each.name);
         const test::TempDir dir;
         if (each.before) {
@@ -76,7 +76,7 @@ TEST(DeviceFolderWatchTest, NewsOfTheDeviceAndOfTheFoldersOnItsWay) {
         DeviceFolderWatch watch;
         ASSERT_GE(watch.descriptor(), 0);
         watch.watch(dir.path() / each.device);
-        for (const Step& step : each.steps) {
+        for (const WatchStep& step : each.steps) {
             SCOPED_TRACE(step.what);
             step.act(dir.path());
             EXPECT_EQ(watch.takeEvents(), step.news);
