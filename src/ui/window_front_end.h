@@ -36,6 +36,7 @@ public:
     void load() override { form_.ensureLoaded(); }
     bool configure(Settings& settings) override;
     void show() override { form_.showAtStart(); }
+    void readStartError() override { form_.waitForFirstError(); }
     void endSession() override;
     void unload() override { form_.endSession(); }
 

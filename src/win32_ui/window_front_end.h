@@ -34,6 +34,7 @@ public:
     void load() override { window_.ensureLoaded(); }
     bool configure(Settings& settings) override;
     void show() override { window_.showAtStart(); }
+    void readStartError() override { window_.waitForFirstError(); }
     void endSession() override;
     void unload() override { window_.endSession(); }
 

@@ -70,6 +70,7 @@ int GatewayStartup::run() {
         // or its trace mixed with the other's: the start ends, and the log has said why.
         if (engine_->startMonitoring() == Claim::Taken ||
             engine_->startTrace(gateway.settings(), request_.traceFile) == Claim::Taken) {
+            front_.readStartError();
             end();
             return kExitConfiguration;
         }

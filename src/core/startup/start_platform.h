@@ -109,6 +109,10 @@ public:
     virtual bool configure(Settings& settings) = 0;
     /// The gateway runs: the window shows, a service manager is told it is ready.
     virtual void show() {}
+    /// The start is given up after an error the log has told (another gateway holds this one's
+    /// monitoring port or trace file): a window keeps that error in front of the operator until
+    /// it is read, where a console or a service manager has the line already.
+    virtual void readStartError() {}
     /// Ends whatever the front end has open (its modal dialogs included) for a stop that asks
     /// nothing: a stop signal, a log-off, a shut-down.
     virtual void endSession() {}

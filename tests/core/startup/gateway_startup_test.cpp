@@ -112,6 +112,7 @@ public:
         return onConfigure ? onConfigure(settings) : false;
     }
     void show() override { steps.emplace_back("show"); }
+    void readStartError() override { steps.emplace_back("readStartError"); }
     void endSession() override { steps.emplace_back("endSession"); }
     void unload() override { steps.emplace_back("unload"); }
 
@@ -200,7 +201,8 @@ TEST_F(GatewayStartupTest, AMonitoringPortOrTraceFileAnotherHoldsEndsTheStartWit
         EXPECT_EQ(run(), kExitConfiguration);
         EXPECT_EQ(loop.runs, 0) << "the gateway never runs";
         EXPECT_FALSE(engine->timer5.isEnabled()) << "Init never ran: no link, no port";
-        EXPECT_THAT(front.steps, ElementsAre("attach", "load", "unload"));
+        EXPECT_THAT(front.steps, ElementsAre("attach", "load", "readStartError", "unload"))
+            << "a window holds the error up until it is read, before the start ends";
         // This run's lines are the last two (the front end keeps every run's).
         const std::vector<std::string> texts = front.texts();
         ASSERT_GE(texts.size(), 2U);
