@@ -24,10 +24,10 @@ public:
     DescriptorWatch(DescriptorWatch&&) = delete;
     DescriptorWatch& operator=(DescriptorWatch&&) = delete;
     virtual ~DescriptorWatch() = default;
-    /// Calls the watch's handler once, from the event loop, when the descriptor is ready; the
-    /// watch is disarmed before the call, and whoever has dealt with the readiness arms it again.
-    /// (A descriptor stays ready until it is read or filled: a watch that armed itself again
-    /// would call its handler on every turn of the loop.)
+    /// From now on, calls the watch's handler from the event loop on every turn that finds the
+    /// descriptor ready, until disarmed. A descriptor stays ready until it is read or filled: the
+    /// owner disarms the watch when it leaves the readiness as it is (bytes left for a later
+    /// read, bytes waiting for room), or the loop would call again and again.
     virtual void arm() = 0;
     virtual void disarm() = 0;
 };

@@ -13,12 +13,8 @@ public:
                                                                  : QSocketNotifier::Write),
           onReady_(std::move(onReady)) {
         notifier_.setEnabled(false);
-        QObject::connect(&notifier_, &QSocketNotifier::activated, &notifier_, [this] {
-            // The line stays ready until it is read or full again: no second call until the
-            // handler has dealt with it and armed the watch anew.
-            notifier_.setEnabled(false);
-            onReady_();
-        });
+        QObject::connect(&notifier_, &QSocketNotifier::activated, &notifier_,
+                         [this] { onReady_(); });
     }
     QtDescriptorWatch(const QtDescriptorWatch&) = delete;
     QtDescriptorWatch& operator=(const QtDescriptorWatch&) = delete;

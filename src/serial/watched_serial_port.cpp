@@ -40,17 +40,29 @@ void WatchedSerialPort::setWritableHandler(std::function<void()> onWritable) {
 }
 
 void WatchedSerialPort::CommOpen(const std::string& device, const std::string& settings) {
+    if (watchCalls_ == 0) {
+        retired_.clear();
+    }
     port_.CommOpen(device, settings);
     if (onReadable_) {
-        readWatch_ = watcher_.watch(port_.lineDescriptor(), Readiness::Readable,
-                                    [this] { inWatchCall(onReadable_); });
+        readWatch_ = watcher_.watch(port_.lineDescriptor(), Readiness::Readable, [this] {
+            // Armed while the line is read to its end at each call (one change of the loop's
+            // watch list less per report); a call that leaves the bytes disarms it, and the
+            // read that takes them arms it again.
+            readInCall_ = false;
+            inWatchCall(onReadable_);
+            if (!readInCall_ && readWatch_) {
+                readWatch_->disarm();
+            }
+        });
         readWatch_->arm();
     }
 }
 
 void WatchedSerialPort::CommClose() {
     // The descriptor is about to go; a reopened line gets watches of its own. A watch whose
-    // handler is running (the close comes from inside it) is kept, disarmed, until it returns.
+    // handler may be running (the close comes from inside it) is kept, disarmed, until the
+    // next open or close outside every handler.
     for (auto* watch : {&readWatch_, &writeWatch_}) {
         if (*watch) {
             (*watch)->disarm();
@@ -111,7 +123,12 @@ std::size_t WatchedSerialPort::watchWhile(std::size_t waiting) {
         if (writeWatch_) {
             retired_.push_back(std::move(writeWatch_));
         }
-        writeWatch_ = watcher_.watch(fd, Readiness::Writable, [this] { inWatchCall(onWritable_); });
+        writeWatch_ = watcher_.watch(fd, Readiness::Writable, [this] {
+            // The line stays writable until it is full again: no second call until the handler
+            // has written and armed the watch anew.
+            writeWatch_->disarm();
+            inWatchCall(onWritable_);
+        });
         writeDescriptor_ = fd;
     }
     writeWatch_->arm();
@@ -127,6 +144,7 @@ void WatchedSerialPort::stopWatching() {
 }
 
 void WatchedSerialPort::watchForBytes() {
+    readInCall_ = true;
     if (readWatch_ && onReadable_) {
         readWatch_->arm();
     }
@@ -136,13 +154,8 @@ void WatchedSerialPort::inWatchCall(std::function<void()> handler) {
     if (!handler) {
         return;
     }
-    {
-        const CallDepth depth(watchCalls_);
-        handler();
-    }
-    if (watchCalls_ == 0) {
-        retired_.clear();
-    }
+    const CallDepth depth(watchCalls_);
+    handler();
 }
 
 }  // namespace mvs

@@ -52,8 +52,7 @@ private:
     void stopWatching();
     /// Arms the read watch: everything the line held has been read.
     void watchForBytes();
-    /// Runs a copy of a watch's handler (it may replace itself); the watches are not deleted
-    /// while one runs.
+    /// Runs a copy of a watch's handler (it may replace itself), counted in watchCalls_.
     void inWatchCall(std::function<void()> handler);
 
     DescriptorWatcher& watcher_;
@@ -63,8 +62,10 @@ private:
     int writeDescriptor_ = -1;
     std::function<void()> onReadable_;
     std::function<void()> onWritable_;
-    int watchCalls_ = 0;  ///< handlers running now (one may run inside another's modal loop)
-    /// Watches of a closed line whose handler may still be running: they go once none is.
+    int watchCalls_ = 0;       ///< handlers running now (one may run inside another's modal loop)
+    bool readInCall_ = false;  ///< the line was read to its end during the readable call
+    /// Watches of a closed line whose handler may still be running: they go at the next open or
+    /// close outside every handler (never inside the call of the watch that is running).
     std::vector<std::unique_ptr<DescriptorWatch>> retired_;
 };
 

@@ -43,13 +43,12 @@ public:
         return nullptr;
     }
 
-    /// The loop finds the line ready: the armed watch is disarmed and its handler runs.
+    /// The loop finds the line ready: the armed watch's handler runs.
     void lineIs(Readiness readiness) const {
         const auto watch = last(readiness);
         ASSERT_NE(watch, nullptr);
         ASSERT_TRUE(watch->alive);
         ASSERT_TRUE(watch->armed);
-        watch->armed = false;
         watch->onReady();
     }
     void lineHasRoom() const { lineIs(Readiness::Writable); }
@@ -176,7 +175,8 @@ TEST_F(WatchedSerialPortTest, AHandlerThatLeavesTheBytesIsNotCalledAgainUntilSom
     EXPECT_TRUE(watch->armed);
 }
 
-TEST_F(WatchedSerialPortTest, ALineLostInsideTheReadableHandlerDropsItsWatchOnceTheHandlerEnds) {
+TEST_F(WatchedSerialPortTest,
+       ALineLostInsideTheReadableHandlerLeavesItsWatchDisarmedTillTheNextOpen) {
     bool failed = false;
     std::shared_ptr<RecordingWatcher::Watch> watch;
     port.setReadableHandler([&] {
@@ -195,7 +195,13 @@ TEST_F(WatchedSerialPortTest, ALineLostInsideTheReadableHandlerDropsItsWatchOnce
     watcher.lineIs(Readiness::Readable);
     EXPECT_TRUE(failed);
     EXPECT_FALSE(watch->armed);
+
+    test::Pty replugged;
+    port.CommOpen(replugged.name(), "9600");
     EXPECT_FALSE(watch->alive);
+    const auto fresh = watcher.last(Readiness::Readable);
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_TRUE(fresh->armed);
 }
 
 TEST_F(WatchedSerialPortTest, WithoutAReadableHandlerTheLineIsNotWatchedForBytes) {
