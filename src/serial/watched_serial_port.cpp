@@ -150,12 +150,14 @@ void WatchedSerialPort::watchForBytes() {
     }
 }
 
-void WatchedSerialPort::inWatchCall(std::function<void()> handler) {
-    if (!handler) {
+void WatchedSerialPort::inWatchCall(const std::function<void()>& handler) {
+    // A copy: the handler may set another in its place.
+    const std::function<void()> call = handler;
+    if (!call) {
         return;
     }
     const CallDepth depth(watchCalls_);
-    handler();
+    call();
 }
 
 }  // namespace mvs

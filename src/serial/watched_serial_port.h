@@ -53,7 +53,7 @@ private:
     /// Arms the read watch: everything the line held has been read.
     void watchForBytes();
     /// Runs a copy of a watch's handler (it may replace itself), counted in watchCalls_.
-    void inWatchCall(std::function<void()> handler);
+    void inWatchCall(const std::function<void()>& handler);
 
     DescriptorWatcher& watcher_;
     serCOMM port_;
