@@ -1,9 +1,8 @@
 #pragma once
-// The Windows port as the engine uses it: when the radio's bytes arrive, the loop (waiting on the
-// port's EV_RXCHAR event) calls the engine to read them at once; while bytes of a command wait
-// to be written, a short timer of the loop asks the engine to write more, so that the line
-// drains as the driver takes bytes and nothing waits for a slow radio. (Room to write is not an
-// event a COM port tells of; the driver's queue is looked at instead.)
+// The Windows port as the engine uses it: while bytes of a command wait to be written, a short
+// timer of the loop asks the engine to write more, so that the line drains as the driver takes
+// bytes and nothing waits for a slow radio. (A COM port has no readiness to wait on in a
+// one-thread message loop; the driver's queue is looked at instead.)
 
 #include <cstddef>
 #include <functional>
@@ -11,7 +10,6 @@
 
 #include "core/ports.h"
 #include "win32/ser_comm.h"
-#include "win32/serial_arrival_watch.h"
 #include "win32/win32_timer.h"
 
 namespace mvs {
@@ -21,8 +19,7 @@ inline constexpr int kSerialDrainIntervalMs = 20;
 
 class DrainedSerialPort final : public SerialPort {
 public:
-    explicit DrainedSerialPort(MessageLoop& loop)
-        : drain_(loop), arrival_(loop, [this] { onArrival(); }) {
+    explicit DrainedSerialPort(MessageLoop& loop) : drain_(loop) {
         drain_.setInterval(kSerialDrainIntervalMs);
         drain_.setTickHandler([this] {
             if (onWritable_) {
@@ -31,14 +28,12 @@ public:
         });
     }
 
-    /// Called from the loop when bytes have arrived on the open port, to read them. Without a
-    /// handler the port is not watched.
-    void setReadableHandler(std::function<void()> onReadable) {
-        onReadable_ = std::move(onReadable);
-        if (!onReadable_) {
-            arrival_.stop();
-        }
-    }
+    /// The Windows port is read on the engine's 200 ms poll only: it tells of no arrivals.
+    /// (An overlapped WaitCommEvent for EV_RXCHAR, waited on by the loop, was tried: under
+    /// Wine 8 a wait on a pseudo-terminal ends as aborted within milliseconds whatever comes,
+    /// and one pending when the line hangs up keeps the device open after the port is closed,
+    /// so a replugged radio cannot get it back.)
+    void setReadableHandler(const std::function<void()>& /*onReadable*/) {}
     /// Called from the loop while bytes wait, to write more of them.
     void setWritableHandler(std::function<void()> onWritable) {
         onWritable_ = std::move(onWritable);
@@ -50,28 +45,14 @@ public:
     }
     void CommOpen(const std::string& device, const std::string& settings) override {
         port_.CommOpen(device, settings);
-        if (onReadable_) {
-            arrival_.start(port_.lineHandle());
-        }
     }
     void CommClose() override {
         drain_.setEnabled(false);
-        arrival_.stop();  // the wait ends before the handle it waits on
         port_.CommClose();
     }
     [[nodiscard]] bool CommIsOpen() const override { return port_.CommIsOpen(); }
-    [[nodiscard]] int CommInCount() override {
-        const int count = port_.CommInCount();
-        if (count == 0) {
-            lineRead(false);
-        }
-        return count;
-    }
-    [[nodiscard]] Bytes CommRead() override {
-        Bytes data = port_.CommRead();
-        lineRead(!data.empty());
-        return data;
-    }
+    [[nodiscard]] int CommInCount() override { return port_.CommInCount(); }
+    [[nodiscard]] Bytes CommRead() override { return port_.CommRead(); }
     std::size_t CommWrite(const Bytes& data) override {
         return drainWhile([&] { return port_.CommWrite(data); });
     }
@@ -84,27 +65,6 @@ public:
     }
 
 private:
-    /// The loop tells of bytes: the engine reads them, and its read arms the next wait.
-    void onArrival() {
-        if (!onReadable_) {
-            return;
-        }
-        inArrival_ = true;
-        bytesRead_ = false;
-        onReadable_();
-        inArrival_ = false;
-    }
-    /// The line has been read to the end (with `gotBytes`, bytes were taken): the next bytes
-    /// are news. After a wait that failed, a read that finds nothing arms no new wait, which
-    /// might fail at once again: the poll's next read does.
-    void lineRead(bool gotBytes) {
-        bytesRead_ = bytesRead_ || gotBytes;
-        if (inArrival_ && arrival_.lastWaitFailed() && !bytesRead_) {
-            return;
-        }
-        arrival_.arm();
-    }
-
     template <class Write>
     std::size_t drainWhile(Write write) {
         try {
@@ -119,11 +79,7 @@ private:
 
     serCOMM port_;
     Win32Timer drain_;
-    SerialArrivalWatch arrival_;  ///< after the port: it goes first, ending its wait
-    std::function<void()> onReadable_;
     std::function<void()> onWritable_;
-    bool inArrival_ = false;  ///< the engine is reading what the loop told of
-    bool bytesRead_ = false;  ///< ... and has taken bytes
 };
 
 }  // namespace mvs

@@ -2,10 +2,8 @@
 
 #include <cstdio>
 #include <exception>
-#include <iterator>
 #include <stdexcept>
 #include <utility>
-#include <vector>
 
 #include "win32/system_text.h"
 
@@ -68,38 +66,11 @@ MessageLoop::~MessageLoop() {
 }
 
 int MessageLoop::run() {
-    int exitCode = 0;
-    std::vector<HANDLE> objects;
-    while (true) {
-        objects.clear();
-        for (const auto& wait : waits_) {
-            objects.push_back(wait.second.object);
-        }
-        const auto count = static_cast<DWORD>(objects.size());
-        // Sleeps until a message comes or an object is signalled; a message already seen by a
-        // look into the queue (a dialog's) wakes it too.
-        const DWORD woken = ::MsgWaitForMultipleObjectsEx(count, objects.data(), INFINITE,
-                                                          QS_ALLINPUT, MWMO_INPUTAVAILABLE);
-        if (woken == WAIT_FAILED) {
-            throw std::runtime_error("MsgWaitForMultipleObjectsEx: " +
-                                     systemErrorText(::GetLastError()));
-        }
-        if (woken < WAIT_OBJECT_0 + count) {
-            runSignalled(woken - WAIT_OBJECT_0);
-        }
-        // The messages after every signal: a line that keeps bringing bytes holds up no timer.
-        if (!dispatchWaiting(exitCode)) {
-            return exitCode;
-        }
-    }
-}
-
-bool MessageLoop::dispatchWaiting(int& exitCode) {
     MSG message{};
-    while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE) != 0) {
-        if (message.message == WM_QUIT) {
-            exitCode = static_cast<int>(message.wParam);
-            return false;
+    while (true) {
+        const BOOL got = ::GetMessageW(&message, nullptr, 0, 0);
+        if (got == 0 || got == -1) {
+            break;
         }
         if (filter_ && filter_(message)) {
             continue;
@@ -108,28 +79,7 @@ bool MessageLoop::dispatchWaiting(int& exitCode) {
         ::TranslateMessage(&message);
         ::DispatchMessageW(&message);
     }
-    return true;
-}
-
-void MessageLoop::runSignalled(std::size_t index) {
-    auto wait = waits_.begin();
-    std::advance(wait, static_cast<std::ptrdiff_t>(index));
-    // A copy, so that a handler may remove its own wait.
-    const std::function<void()> onSignalled = wait->second.onSignalled;
-    guarded("a signalled wait", onSignalled);
-}
-
-std::uint64_t MessageLoop::addWait(HANDLE object, std::function<void()> onSignalled) {
-    if (waits_.size() >= kMaxWaits) {
-        throw std::runtime_error("the loop waits on as many objects as it can");
-    }
-    const std::uint64_t id = nextWait_++;
-    waits_.emplace(id, Wait{object, std::move(onSignalled)});
-    return id;
-}
-
-void MessageLoop::removeWait(std::uint64_t id) {
-    waits_.erase(id);
+    return static_cast<int>(message.wParam);
 }
 
 void MessageLoop::quit(int exitCode) {

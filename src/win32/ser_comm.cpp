@@ -56,16 +56,9 @@ void serCOMM::CommOpen(const std::string& device, const std::string& settings) {
         throw SerialError("Port already open");
     }
     UniqueHandle port(::CreateFileA(device.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OVERLAPPED,
-                                    nullptr));
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!port.valid()) {
         throwSystemError(::GetLastError());
-    }
-    if (!transferDone_.valid()) {
-        transferDone_.reset(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
-        if (!transferDone_.valid()) {
-            throwSystemError(::GetLastError());
-        }
     }
     if (::SetupComm(port.get(), kSerialQueueBytes, kSerialQueueBytes) == 0) {
         throwSystemError(::GetLastError());
@@ -158,37 +151,16 @@ int serCOMM::CommInCount() {
     return queueCount(status().cbInQue);
 }
 
-template <class Start>
-DWORD serCOMM::transfer(Start start) {
-    OVERLAPPED overlapped{};
-    overlapped.hEvent = transferDone_.get();
-    if (start(&overlapped) == 0) {
-        const DWORD error = ::GetLastError();
-        if (error != ERROR_IO_PENDING && error != 0) {
-            throwSystemError(error);
-        }
-    }
-    // A read returns at once with what has arrived and a write is handed only what the queue
-    // has room for, so this ends quickly (a write within its time-out at the most).
-    DWORD moved = 0;
-    if (::GetOverlappedResult(handle(), &overlapped, &moved, TRUE) == 0) {
-        const DWORD error = ::GetLastError();
-        if (error != 0) {
-            throwSystemError(error);
-        }
-    }
-    return moved;
-}
-
 Bytes serCOMM::CommRead() {
     const DWORD waiting = status().cbInQue;
     if (waiting == 0) {
         return {};
     }
     Bytes data(waiting, '\0');
-    const DWORD got = transfer([&](OVERLAPPED* overlapped) {
-        return ::ReadFile(handle(), data.data(), waiting, nullptr, overlapped);
-    });
+    DWORD got = 0;
+    if (::ReadFile(handle(), data.data(), waiting, &got, nullptr) == 0) {
+        throwSystemError(::GetLastError());
+    }
     data.resize(got);
     return data;
 }
@@ -211,9 +183,14 @@ std::size_t serCOMM::CommWriteMore() {
         written = true;
         const DWORD ask =
             static_cast<DWORD>(std::min<std::size_t>(bytes.size(), kSerialQueueBytes - queued));
-        return transfer([&](OVERLAPPED* overlapped) {
-            return ::WriteFile(handle(), bytes.data(), ask, nullptr, overlapped);
-        });
+        DWORD put = 0;
+        if (::WriteFile(handle(), bytes.data(), ask, &put, nullptr) == 0) {
+            const DWORD error = ::GetLastError();
+            if (error != 0) {
+                throwSystemError(error);
+            }
+        }
+        return put;
     });
 }
 

@@ -3,10 +3,7 @@
 // binary, the line settings text's baud rate, parity, data and stop bits, DTR and RTS raised,
 // no flow control, reads that return at once with what has arrived. A write never holds up the
 // loop: it hands the driver only what its output queue has room for, and the rest waits here
-// until CommWriteMore. The port is opened for overlapped use, so that a wait for arriving bytes
-// (WaitCommEvent) can be outstanding while it is read and written; each read and write here
-// still ends before its call returns. Every failure of a system call throws SerialError with
-// the system's text.
+// until CommWriteMore. Every failure of a system call throws SerialError with the system's text.
 
 #include <windows.h>
 
@@ -60,8 +57,6 @@ public:
     void CommSetLine(int line, bool state) const;
     /// The DCB the driver holds now (for tests and diagnostics); throws when closed.
     [[nodiscard]] DCB lineState() const;
-    /// The open port's handle, for a wait on its events; null when closed.
-    [[nodiscard]] HANDLE lineHandle() const { return port_.valid() ? port_.get() : nullptr; }
 
     /// 255 characters: character i is code 1 when the system has a device COM i, else code 0.
     static std::string enumeratePorts();
@@ -70,13 +65,8 @@ private:
     [[nodiscard]] HANDLE handle() const;
     [[nodiscard]] COMSTAT status() const;
     void closePort() noexcept;
-    /// Runs one overlapped read or write (`start` calls ReadFile or WriteFile with the
-    /// OVERLAPPED it is given) to its end; returns the bytes moved, throws on a failure.
-    template <class Start>
-    DWORD transfer(Start start);
 
     UniqueHandle port_;
-    UniqueHandle transferDone_;  ///< the event of the read or write under way
     UnwrittenBytes unwritten_;
 };
 
