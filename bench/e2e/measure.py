@@ -6,6 +6,8 @@ Each program runs between a pseudo-terminal that plays the radio and a client on
   mvsource (window)    the same, under QT_QPA_PLATFORM=offscreen;
   (monitored, traced)  the service with --monitor and its metrics read every second, or with
                        --trace into the run's folder;
+  (wine)               mvsource-headless.exe under Wine, its COM port mapped to the pty, against
+                       the same server; its CPU and wake-ups include its Wine server's;
   gpsd                 reading "$GPRMC" sentences, one client watching its JSON reports;
   ser2net              forwarding the line raw to one client.
 Every run starts a fresh process and takes it through these phases:
@@ -20,7 +22,7 @@ Every run starts a fresh process and takes it through these phases:
 CPU is user plus system time from the process's own CPU clock (clock_getcpuclockid), which counts
 every thread. Figures are the medians of the runs.
 
-Usage: bench/e2e/measure.py [--runs 3] [--subjects headless,window,gpsd,ser2net]
+Usage: bench/e2e/measure.py [--runs 3] [--subjects headless,window,wine,gpsd,ser2net]
        [--json FILE] [--plot FILE.png] [--max-load 1.0 --load-wait 900]
 """
 
@@ -59,6 +61,9 @@ def make_subject(name, args):
         return subjects.Gateway(binary, monitored=True)
     if name == "traced":
         return subjects.Gateway(binary, traced=True)
+    if name == "wine":
+        return subjects.WineGateway(os.path.join(args.windows_bin, "mvsource-headless.exe"),
+                                    os.path.abspath(args.wine_prefix))
     if name in ("gpsd", "ser2net"):
         if shutil.which(name) is None:
             raise subjects.Unavailable("%s is not installed (bench/e2e/install-peers.sh)" % name)
@@ -104,7 +109,7 @@ def one_run(subject, args):
             "unpaced_lost": unpaced["lost"],
         })
 
-        if args.search and subject.poll_ms is not None:
+        if args.search and subject.search_rate:
             result["highest_x_line_rate"] = bench.highest_rate(args.step_seconds)
 
         result.update({
@@ -166,24 +171,39 @@ def table(summary, order):
     return "\n".join(lines)
 
 
+# The gateway's figures before it read on arrival (a 200 ms poll), which the goals hold it to.
+POLLED_IDLE_CPU_MS_PER_S = 0.83
+POLLED_IDLE_WAKEUPS_PER_S = 5.2
+POLLED_WINDOW_CPU_MS_PER_1000 = 61
+
+
 def goals(summary):
-    """The project's goals for the headless gateway, checked against the same run's peers."""
+    """The project's goals for the headless gateway (and its window), at the line rate."""
     gateway = summary.get("headless", {}).get("median")
     if not gateway:
         return []
-    gpsd = summary.get("gpsd", {}).get("median")
-    checks = []
-    if gpsd:
-        ratio = gateway["paced_cpu_ms_per_1000"] / gpsd["paced_cpu_ms_per_1000"]
-        checks.append(("CPU per 1,000 paced frames <= 0.3 x gpsd's", "%.3f x" % ratio, ratio <= 0.3))
-    checks += [
-        ("p99 latency paced <= 210 ms (poll floor 200 ms)", "%.1f ms" % gateway["p99_ms"], gateway["p99_ms"] <= 210),
-        ("idle wake-ups <= 6 per second", "%.2f /s" % gateway["idle_wakeups_per_s"],
-         gateway["idle_wakeups_per_s"] <= 6),
-        ("VmHWM <= 16 MB", "%.1f MB" % gateway["vmhwm_mb"], gateway["vmhwm_mb"] <= 16),
-        ("RssAnon <= 3 MB", "%.2f MB" % gateway["rss_anon_mb"], gateway["rss_anon_mb"] <= 3),
+    checks = [
+        ("latency p50 paced <= 1 ms", "%.2f ms" % gateway["p50_ms"], gateway["p50_ms"] <= 1),
+        ("latency p99 paced <= 5 ms", "%.2f ms" % gateway["p99_ms"], gateway["p99_ms"] <= 5),
         ("no frame lost at line rate", "%d" % gateway["paced_lost"], gateway["paced_lost"] == 0),
+        ("CPU per 1,000 paced frames <= 20 ms", "%.1f ms" % gateway["paced_cpu_ms_per_1000"],
+         gateway["paced_cpu_ms_per_1000"] <= 20),
+        ("idle CPU <= %.2f ms/s" % POLLED_IDLE_CPU_MS_PER_S, "%.3f ms/s" % gateway["idle_cpu_ms_per_s"],
+         gateway["idle_cpu_ms_per_s"] <= POLLED_IDLE_CPU_MS_PER_S),
+        ("idle wake-ups <= %.1f per second" % POLLED_IDLE_WAKEUPS_PER_S,
+         "%.2f /s" % gateway["idle_wakeups_per_s"], gateway["idle_wakeups_per_s"] <= POLLED_IDLE_WAKEUPS_PER_S),
+        ("VmHWM <= 16 MB", "%.1f MB" % gateway["vmhwm_mb"], gateway["vmhwm_mb"] <= 16),
     ]
+    window = summary.get("window", {}).get("median")
+    if window:
+        checks.append(("window CPU per 1,000 paced frames <= %d ms" % POLLED_WINDOW_CPU_MS_PER_1000,
+                       "%.1f ms" % window["paced_cpu_ms_per_1000"],
+                       window["paced_cpu_ms_per_1000"] <= POLLED_WINDOW_CPU_MS_PER_1000))
+    wine = summary.get("wine", {}).get("median")
+    if wine:
+        for key, text in (("p50_ms", "p50"), ("p99_ms", "p99"), ("paced_cpu_ms_per_1000", "paced CPU")):
+            checks.append(("Wine's %s, x the Linux program's (no goal)" % text,
+                           "%.1f x" % (wine[key] / gateway[key]) if gateway[key] else "-", True))
     lines = ["| goal | measured | met |", "|---|---|---|"]
     lines += ["| %s | %s | %s |" % (goal, value, "yes" if met else "NO") for goal, value, met in checks]
     return lines
@@ -192,6 +212,11 @@ def goals(summary):
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--bin", default=os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "build", "bin"))
+    root = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
+    parser.add_argument("--windows-bin", default=os.path.join(root, "build-windows", "bin"),
+                        help="where mvsource-headless.exe is, for the subject wine")
+    parser.add_argument("--wine-prefix", default=os.path.join(root, "build-windows", "wine"),
+                        help="the Wine prefix of the subject wine (scripts/test-windows.sh makes it)")
     parser.add_argument("--subjects", default="headless,window,gpsd,ser2net")
     parser.add_argument("--runs", type=int, default=3)
     parser.add_argument("--idle", type=float, default=20, help="seconds of the idle phase")
@@ -243,13 +268,10 @@ def main():
                for name in order if runs[name]}
     load = procstat.load_average()
     capacity, largest_read = scenarios.pty_capacity()
-    poll_s = subjects.Gateway.poll_ms / 1000
     print("%d runs per program; load average at the end %.2f %.2f %.2f\n" % (args.runs, *load))
     print(table(summary, order))
     print("\nThe pseudo-terminal holds %d bytes before its writer is refused, and one read() hands over at "
-          "most %d;\na %d ms poll can thus take at most %.0f frames/s, %.1f x the line rate."
-          % (capacity, largest_read, 1000 * poll_s, capacity / scenarios.FRAME_BYTES / poll_s,
-             capacity / scenarios.FRAME_BYTES / poll_s / scenarios.LINE_RATE_FPS))
+          "most %d." % (capacity, largest_read))
     print()
     print("\n".join(goals(summary)))
     for name, reason in unavailable.items():
@@ -262,8 +284,7 @@ def main():
                        "unavailable": unavailable, "latencies": latencies}, out)
     if args.plot:
         import plot  # matplotlib is needed only for the picture
-        plot.latency_plot(args.plot, {labels[name]: latencies[name] for name in order if latencies[name]},
-                          floor_ms=subjects.Gateway.poll_ms)
+        plot.latency_plot(args.plot, {labels[name]: latencies[name] for name in order if latencies[name]})
     return 0
 
 

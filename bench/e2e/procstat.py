@@ -60,20 +60,28 @@ def load_average():
 
 
 class Account:
-    """CPU time and context switches of a process over a stretch of time."""
+    """CPU time and context switches of a process (or of a few that work as one: a Windows
+    program and its Wine server) over a stretch of time."""
 
-    def __init__(self, pid):
-        self.pid = pid
+    def __init__(self, pids):
+        self.pids = [pids] if isinstance(pids, int) else list(pids)
         self._start = time.monotonic()
-        self._cpu = cpu_seconds(pid)
-        self._switches = context_switches(pid)
+        self._cpu = self._cpu_seconds()
+        self._switches = self._context_switches()
+
+    def _cpu_seconds(self):
+        return sum(cpu_seconds(pid) for pid in self.pids)
+
+    def _context_switches(self):
+        counts = [context_switches(pid) for pid in self.pids]
+        return sum(count[0] for count in counts), sum(count[1] for count in counts)
 
     def read(self):
         elapsed = time.monotonic() - self._start
-        voluntary, involuntary = context_switches(self.pid)
+        voluntary, involuntary = self._context_switches()
         return {
             "elapsed_s": elapsed,
-            "cpu_s": cpu_seconds(self.pid) - self._cpu,
+            "cpu_s": self._cpu_seconds() - self._cpu,
             "voluntary": voluntary - self._switches[0],
             "involuntary": involuntary - self._switches[1],
         }

@@ -137,7 +137,7 @@ class Bench:
     # Phases.
 
     def idle(self, seconds):
-        account = procstat.Account(self.subject.pid)
+        account = procstat.Account(self.subject.accounted_pids)
         self.pump(time.monotonic() + seconds)
         figures = account.read()
         return {
@@ -150,7 +150,7 @@ class Bench:
         """Writes frames at the given rate; returns the CPU account, the latencies and what was
         lost or refused."""
         self.tracker = Tracker()
-        account = procstat.Account(self.subject.pid)
+        account = procstat.Account(self.subject.accounted_pids)
         refused = 0
         start = time.monotonic()
         for i in range(frames):
@@ -174,7 +174,7 @@ class Bench:
         """Writes frames as fast as the pseudo-terminal takes them; returns the CPU account and
         the rate at which they reached the client."""
         self.tracker = Tracker()
-        account = procstat.Account(self.subject.pid)
+        account = procstat.Account(self.subject.accounted_pids)
         data = bytearray()
         ends = []  # (offset of a frame's last byte + 1, sequence)
         for _ in range(frames):

@@ -6,6 +6,7 @@ each arrival at the client is, and stops the program by its process id."""
 import json
 import os
 import select
+import shutil
 import signal
 import socket
 import subprocess
@@ -42,6 +43,8 @@ class Subject:
     # The poll period of the program, which sets the floor of its latency; None when it reads
     # as bytes arrive.
     poll_ms = None
+    # Whether the highest paced rate it sustains is searched for (the gateway's only).
+    search_rate = False
 
     def __init__(self):
         self.process = None
@@ -51,6 +54,11 @@ class Subject:
     @property
     def pid(self):
         return self.process.pid
+
+    @property
+    def accounted_pids(self):
+        """The processes whose CPU and wake-ups are the program's."""
+        return [self.pid]
 
     def fileno(self):
         return self.client.fileno()
@@ -102,9 +110,10 @@ class Subject:
 
 class Gateway(Subject):
     """mvsource between the pseudo-terminal and a loopback server that logs it in with "OK" and,
-    like a real server, sends its keep-alive "A" every 10 s."""
+    like a real server, sends its keep-alive "A" every 10 s. It reads the line as bytes arrive
+    (its 200 ms poll only checks the port and reads what is left)."""
 
-    poll_ms = 200
+    search_rate = True
     KEEPALIVE_S = 10.0
 
     SCRAPE_S = 1.0
@@ -325,3 +334,80 @@ class Ser2net(Subject):
         if not data:
             raise RuntimeError("ser2net closed the connection: %s" % self.log_tail())
         return [sequence % SEQUENCE_MODULO for sequence in self._reader.feed(data)]
+
+
+def _wine_environment(prefix):
+    return dict(os.environ, WINEPREFIX=prefix, WINEDEBUG="-all", WINEARCH="win64",
+                WINEDLLOVERRIDES="mscoree,mshtml=")
+
+
+def _wineserver_pid(prefix):
+    """The Wine server of `prefix`: it does part of every Windows program's system calls."""
+    found = subprocess.run(["pgrep", "-x", "wineserver"], capture_output=True, text=True).stdout.split()
+    for pid in found:
+        try:
+            with open("/proc/%s/environ" % pid, "rb") as environ:
+                if ("WINEPREFIX=%s" % prefix).encode() in environ.read().split(b"\0"):
+                    return int(pid)
+        except OSError:
+            continue
+    return None
+
+
+class WineGateway(Gateway):
+    """mvsource-headless.exe under Wine, its COM port mapped to the pseudo-terminal, against the
+    same loopback server. Its CPU and wake-ups are those of the program and of its prefix's Wine
+    server together (the server does part of each system call); its memory is the program's."""
+
+    COM = 3
+
+    def __init__(self, binary, prefix):
+        super().__init__(binary)
+        self.prefix = prefix
+        self.label = "mvsource-headless.exe (Wine)"
+        self._wineserver = None
+
+    @property
+    def accounted_pids(self):
+        return [self.pid] + ([self._wineserver] if self._wineserver else [])
+
+    def _windows_path(self, path):
+        return "Z:" + path.replace("/", "\\")
+
+    def start(self, device, folder):
+        if not os.access(self.binary, os.R_OK):
+            raise Unavailable("%s is not built (scripts/build-windows.sh)" % self.binary)
+        if shutil.which("wine") is None:
+            raise Unavailable("wine is not installed")
+        if not os.path.isdir(self.prefix):
+            raise Unavailable("no Wine prefix at %s (scripts/test-windows.sh makes it)" % self.prefix)
+        env = _wine_environment(self.prefix)
+        # Wine reads the COM mapping when its server starts.
+        subprocess.run(["wine", "reg", "add", "HKLM\\Software\\Wine\\Ports", "/v", "COM%d" % self.COM,
+                        "/d", device, "/f"], env=env, capture_output=True, check=True)
+        subprocess.run(["wineserver", "-k"], env=env, capture_output=True)
+        subprocess.run(["wineserver", "-w"], env=env, capture_output=True)
+        self._server = socket.socket()
+        self._server.bind(("127.0.0.1", 0))
+        self._server.listen(1)
+        settings = self._windows_path(os.path.join(folder, "mvSource.ini"))
+        subprocess.run(["wine", self.binary, "--settings", settings, "--set", "COM/Port=%d" % self.COM,
+                        "--set", "COM/Settings=115200,n,8,1",
+                        "--set", "Server/TCP Port=%d" % self._server.getsockname()[1]],
+                       env=env, check=True, capture_output=True)
+        subprocess.run(["wine", self.binary, "--settings", settings, "--set-password", "primary"],
+                       input=b"bench\n", env=env, check=True, capture_output=True)
+        self._spawn(["wine", self.binary, "--settings", settings], folder, "wine-headless", env,
+                    keep_stdout=False)
+        self._wineserver = _wineserver_pid(self.prefix)
+
+    def stop(self):
+        # Ctrl+C ends the Windows program as it should end; a signal Wine does not pass on would
+        # leave it running.
+        if self.process is not None and self.process.poll() is None:
+            os.kill(self.process.pid, signal.SIGINT)
+            try:
+                self.process.wait(10)
+            except subprocess.TimeoutExpired:
+                pass
+        super().stop()

@@ -216,6 +216,10 @@ void Gateway::pollSerial() {
     }
 }
 
+void Gateway::onSerialReadable() {
+    pollSerial();
+}
+
 void Gateway::onSerialWritable() {
     stack_.onPortWritable();
 }
@@ -230,8 +234,9 @@ void Gateway::Timer2_Timer(int index) {
 }
 
 void Gateway::Timer3_Timer() {
-    // The line is read only every 200 ms: what the radio sent within the wait is handled before
-    // the wait ends, so that a response already on the line answers the command it was meant
+    // The line may not have been read since the radio answered (a read on arrival still queued
+    // behind this tick, a platform that polls): what the radio sent within the wait is handled
+    // before the wait ends, so that a response already on the line answers the command it was meant
     // for instead of the next one, and the next one gets its whole wait.
     const std::uint64_t countdown = stack_.timer3Countdowns();
     pollSerial();

@@ -38,7 +38,7 @@ struct GatewayParts {
     GatewayView& view;
     SerialPort& serial;
     std::array<Socket*, kConnectionCount> sockets;
-    Timer& timer1;                                ///< serial poll, 200 ms
+    Timer& timer1;  ///< serial poll, 200 ms: the port's check and whatever is left to read
     std::array<Timer*, kConnectionCount> timer2;  ///< connection timers
     Timer& timer3;                                ///< end of the wait for a radio response
     Timer& timer5;                                ///< no-connection warning, 10 s
@@ -87,6 +87,9 @@ public:
     /// The system announced a device that may be the missing port's: it is tried at once.
     void deviceArrived();
 
+    /// The serial line has bytes from the radio: they are read and handled now, as a poll
+    /// would.
+    void onSerialReadable();
     /// The serial line has room for more of a command being written.
     void onSerialWritable();
 
@@ -157,8 +160,9 @@ private:
 
     // A modal dialog opened by a view call runs a nested event loop, which may deliver a tick or
     // a socket event while the engine is still inside another one. Such a nested call must not
-    // cut into the half-done work of the same handler: a poll is skipped (its bytes wait in the
-    // driver for the next one), data arriving on a connection being read is read afterwards.
+    // cut into the half-done work of the same handler: a poll or a read on arrival is skipped
+    // (its bytes wait in the driver for the next one), data arriving on a connection being read is
+    // read afterwards.
     bool polling_ = false;
     std::array<bool, kConnectionCount> reading_{};
     std::array<bool, kConnectionCount> readAgain_{};

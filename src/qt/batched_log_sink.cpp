@@ -9,24 +9,40 @@ namespace {
 constexpr QEvent::Type kFlushEvent = QEvent::User;
 }  // namespace
 
+BatchedLogSink::BatchedLogSink(Flush handOn, std::chrono::milliseconds leastGap)
+    : flush_(std::move(handOn)), leastGap_(leastGap) {
+    gapOver_.setSingleShot(true);
+    gapOver_.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&gapOver_, &QTimer::timeout, this, [this] { flush(); });
+}
+
 BatchedLogSink::~BatchedLogSink() {
     flush();
 }
 
 void BatchedLogSink::logLine(const std::string& line) {
     pending_.push_back(line);
-    if (!posted_) {
-        posted_ = true;
-        // postEvent takes ownership of the event.
-        QCoreApplication::postEvent(
-            this, new QEvent(kFlushEvent));  // NOLINT(cppcoreguidelines-owning-memory)
+    if (posted_ || gapOver_.isActive()) {
+        return;
     }
+    if (leastGap_.count() > 0 && sinceFlush_.isValid() &&
+        sinceFlush_.elapsed() < leastGap_.count()) {
+        gapOver_.start(static_cast<int>(leastGap_.count() - sinceFlush_.elapsed()));
+        return;
+    }
+    posted_ = true;
+    // postEvent takes ownership of the event.
+    QCoreApplication::postEvent(
+        this,
+        new QEvent(kFlushEvent));  // NOLINT(cppcoreguidelines-owning-memory)
 }
 
 void BatchedLogSink::flush() {
     if (pending_.empty()) {
         return;
     }
+    gapOver_.stop();
+    sinceFlush_.start();
     // The handler may log in turn: those lines start the next batch.
     const std::vector<std::string> lines = std::exchange(pending_, {});
     if (flush_) {

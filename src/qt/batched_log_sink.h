@@ -1,10 +1,15 @@
 #pragma once
 // A log sink that gathers the lines of one event-loop turn and hands them on together: a burst
-// of radio reports costs one list update or one write, not one per line. Lines still pending
-// when the sink goes are handed on then, so a stop never loses the last lines.
+// of radio reports costs one list update or one write, not one per line. Given a least gap, it
+// hands lines on at most that often: the first line after a quiet spell at once, those that
+// follow it within the gap together when the gap is over. Lines still pending when the sink goes
+// are handed on then, so a stop never loses the last lines.
 
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QObject>
+#include <QTimer>
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -17,7 +22,8 @@ class BatchedLogSink final : public QObject, public LogLineSink {
 public:
     using Flush = std::function<void(const std::vector<std::string>& lines)>;
 
-    explicit BatchedLogSink(Flush flush) : flush_(std::move(flush)) {}
+    explicit BatchedLogSink(Flush handOn,
+                            std::chrono::milliseconds leastGap = std::chrono::milliseconds(0));
     BatchedLogSink(const BatchedLogSink&) = delete;
     BatchedLogSink& operator=(const BatchedLogSink&) = delete;
     BatchedLogSink(BatchedLogSink&&) = delete;
@@ -33,8 +39,11 @@ protected:
 
 private:
     Flush flush_;
+    std::chrono::milliseconds leastGap_;
     std::vector<std::string> pending_;
     bool posted_ = false;
+    QElapsedTimer sinceFlush_;  ///< invalid until the first lines are handed on
+    QTimer gapOver_;
 };
 
 }  // namespace mvs

@@ -14,7 +14,7 @@
 #include "core/settings/settings.h"
 #include "core/startup/platform_engine.h"
 #include "core/startup/start_platform.h"
-#include "qt/qt_writable_watcher.h"
+#include "qt/qt_descriptor_watcher.h"
 
 namespace mvs {
 
@@ -42,7 +42,7 @@ public:
     [[nodiscard]] Gateway& gateway() override { return engine_.gateway(); }
 
 private:
-    QtWritableWatcher serialWatcher_;  ///< before the engine's parts, which watch through it
+    QtDescriptorWatcher serialWatcher_;  ///< before the engine's parts, which watch through it
     PlatformEngine engine_;
 };
 

@@ -55,7 +55,7 @@ public:
     /// Writes what the driver takes now of the waiting bytes; returns how many still wait.
     std::size_t CommWriteMore() override;
     std::size_t CommDropUnwritten() override;
-    /// The open line's descriptor, for an event loop to watch for room to write; -1 when closed.
+    /// The open line's descriptor, for an event loop to watch for bytes and room; -1 when closed.
     [[nodiscard]] int lineDescriptor() const { return port_.valid() ? port_.get() : -1; }
     /// True when any of the modem status lines in `lineMask` is on; false when the driver
     /// cannot tell (a pseudo-terminal has no modem lines).

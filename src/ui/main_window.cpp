@@ -11,6 +11,7 @@
 #include <QStatusBar>
 #include <QStringList>
 #include <algorithm>
+#include <chrono>
 #include <utility>
 #include <vector>
 
@@ -26,6 +27,11 @@
 
 namespace mvs {
 namespace {
+
+/// The log list moves at most five times a second: each move lays out every visible row anew,
+/// and the radio may bring a report every few milliseconds. Only the list waits; the reports
+/// reach the server as they arrive.
+constexpr std::chrono::milliseconds kLogListLeastGap{200};
 
 /// The window's client area below the menus and above the status bar; the log fills it, but is
 /// never made lower than a few lines.
@@ -76,14 +82,16 @@ Form1::Form1(Attention attention)
       exitChoice_(QStringLiteral("E&xit"), this),
       optionsChoice_(QStringLiteral("&Options..."), this),
       aboutChoice_(QStringLiteral("&About..."), this),
-      listLines_([this](const std::vector<std::string>& lines) {
-          QStringList texts;
-          texts.reserve(static_cast<qsizetype>(lines.size()));
-          for (const std::string& line : lines) {
-              texts.push_back(widgetText(line));
-          }
-          List1_.addLines(texts);
-      }) {
+      listLines_(
+          [this](const std::vector<std::string>& lines) {
+              QStringList texts;
+              texts.reserve(static_cast<qsizetype>(lines.size()));
+              for (const std::string& line : lines) {
+                  texts.push_back(widgetText(line));
+              }
+              List1_.addLines(texts);
+          },
+          kLogListLeastGap) {
     setWindowTitle(QString::fromLatin1(kProgramTitle));
     setObjectName(QStringLiteral("Form1"));
     setWindowIcon(QIcon(programLogo(64)));

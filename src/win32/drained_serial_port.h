@@ -28,6 +28,12 @@ public:
         });
     }
 
+    /// The Windows port is read on the engine's 200 ms poll only: it tells of no arrivals.
+    /// (An overlapped WaitCommEvent for EV_RXCHAR, waited on by the loop, was tried: under
+    /// Wine 8 a wait on a pseudo-terminal ends as aborted within milliseconds whatever comes,
+    /// and one pending when the line hangs up keeps the device open after the port is closed,
+    /// so a replugged radio cannot get it back.)
+    void setReadableHandler(const std::function<void()>& /*onReadable*/) {}
     /// Called from the loop while bytes wait, to write more of them.
     void setWritableHandler(std::function<void()> onWritable) {
         onWritable_ = std::move(onWritable);

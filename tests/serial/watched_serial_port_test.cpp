@@ -15,35 +15,48 @@ namespace {
 using test::Pty;
 
 /// The event loop's part played by the test: it records the watches and their arming, and
-/// calls a watch's handler when the test says the line has room.
-class RecordingWatcher final : public WritableWatcher {
+/// calls a watch's handler when the test says the line is ready.
+class RecordingWatcher final : public DescriptorWatcher {
 public:
     struct Watch {
         int descriptor = -1;
+        Readiness readiness = Readiness::Writable;
         bool armed = false;
         bool alive = true;
-        std::function<void()> onWritable;
+        std::function<void()> onReady;
     };
 
-    std::unique_ptr<WritableWatch> watch(int descriptor,
-                                         std::function<void()> onWritable) override {
+    std::unique_ptr<DescriptorWatch> watch(int descriptor, Readiness readiness,
+                                           std::function<void()> onReady) override {
         watches.push_back(
-            std::make_shared<Watch>(Watch{descriptor, false, true, std::move(onWritable)}));
+            std::make_shared<Watch>(Watch{descriptor, readiness, false, true, std::move(onReady)}));
         return std::make_unique<Handle>(watches.back());
     }
 
-    /// The loop finds the line writable: the armed watch is disarmed and its handler runs.
-    void lineHasRoom() const {
-        const auto& last = watches.back();
-        ASSERT_TRUE(last->alive && last->armed);
-        last->armed = false;
-        last->onWritable();
+    /// The newest watch for `readiness`, or null.
+    [[nodiscard]] std::shared_ptr<Watch> last(Readiness readiness) const {
+        for (auto each = watches.rbegin(); each != watches.rend(); ++each) {
+            if ((*each)->readiness == readiness) {
+                return *each;
+            }
+        }
+        return nullptr;
     }
+
+    /// The loop finds the line ready: the armed watch's handler runs.
+    void lineIs(Readiness readiness) const {
+        const auto watch = last(readiness);
+        ASSERT_NE(watch, nullptr);
+        ASSERT_TRUE(watch->alive);
+        ASSERT_TRUE(watch->armed);
+        watch->onReady();
+    }
+    void lineHasRoom() const { lineIs(Readiness::Writable); }
 
     std::vector<std::shared_ptr<Watch>> watches;
 
 private:
-    class Handle final : public WritableWatch {
+    class Handle final : public DescriptorWatch {
     public:
         explicit Handle(std::shared_ptr<Watch> watch) : watch_(std::move(watch)) {}
         Handle(const Handle&) = delete;
@@ -122,6 +135,81 @@ TEST_F(WatchedSerialPortTest, ClosingOutsideTheHandlerEndsTheWatch) {
     ASSERT_GT(port.CommWrite(big), 0U);
     port.CommClose();
     EXPECT_FALSE(watcher.watches[0]->alive);
+}
+
+TEST_F(WatchedSerialPortTest, BytesFromTheRadioCallTheHandlerThatReadsThemAndWatchesAgain) {
+    Bytes read;
+    port.setReadableHandler([&] { read += port.CommRead(); });
+    port.CommOpen(pty.name(), "9600");
+    const auto watch = watcher.last(Readiness::Readable);
+    ASSERT_NE(watch, nullptr);
+    EXPECT_GE(watch->descriptor, 0);
+    EXPECT_TRUE(watch->armed) << "an open line is watched for bytes from the start";
+
+    for (const char* frame : {"\x02one\x03", "\x02two\x03"}) {
+        pty.send(frame);
+        ASSERT_TRUE(test::pollUntil([&] { return pty.slaveInCount() > 0; }));
+        watcher.lineIs(Readiness::Readable);
+        EXPECT_TRUE(watch->armed) << "read to the end, so watched again";
+    }
+    EXPECT_EQ(read, "\x02one\x03\x02two\x03");
+}
+
+TEST_F(WatchedSerialPortTest, AHandlerThatLeavesTheBytesIsNotCalledAgainUntilSomebodyReads) {
+    // The engine is still inside an earlier read (a dialog's loop runs within it) and skips
+    // this one: a watch armed again at once would fire on every turn of the loop.
+    port.setReadableHandler([] {});
+    port.CommOpen(pty.name(), "9600");
+    pty.send("\x02late\x03");
+    ASSERT_TRUE(test::pollUntil([&] { return pty.slaveInCount() > 0; }));
+    watcher.lineIs(Readiness::Readable);
+    const auto watch = watcher.last(Readiness::Readable);
+    ASSERT_NE(watch, nullptr);
+    EXPECT_FALSE(watch->armed);
+
+    EXPECT_GT(port.CommInCount(), 0);
+    EXPECT_FALSE(watch->armed) << "bytes still wait: nothing new to hear of";
+    EXPECT_EQ(port.CommRead(), "\x02late\x03");
+    EXPECT_TRUE(watch->armed);
+    EXPECT_EQ(port.CommInCount(), 0);
+    EXPECT_TRUE(watch->armed);
+}
+
+TEST_F(WatchedSerialPortTest,
+       ALineLostInsideTheReadableHandlerLeavesItsWatchDisarmedTillTheNextOpen) {
+    bool failed = false;
+    std::shared_ptr<RecordingWatcher::Watch> watch;
+    port.setReadableHandler([&] {
+        try {
+            static_cast<void>(port.CommInCount());
+        } catch (const SerialError&) {
+            failed = true;
+            port.CommClose();
+            EXPECT_TRUE(watch->alive) << "deleted inside its own call";
+        }
+    });
+    port.CommOpen(pty.name(), "9600");
+    watch = watcher.last(Readiness::Readable);
+    ASSERT_NE(watch, nullptr);
+    pty.closeMaster();
+    watcher.lineIs(Readiness::Readable);
+    EXPECT_TRUE(failed);
+    EXPECT_FALSE(watch->armed);
+
+    test::Pty replugged;
+    port.CommOpen(replugged.name(), "9600");
+    EXPECT_FALSE(watch->alive);
+    const auto fresh = watcher.last(Readiness::Readable);
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_TRUE(fresh->armed);
+}
+
+TEST_F(WatchedSerialPortTest, WithoutAReadableHandlerTheLineIsNotWatchedForBytes) {
+    port.CommOpen(pty.name(), "9600");
+    pty.send("\x02x\x03");
+    EXPECT_TRUE(test::pollUntil([&] { return port.CommInCount() > 0; }));
+    EXPECT_EQ(port.CommRead(), "\x02x\x03");
+    EXPECT_EQ(watcher.last(Readiness::Readable), nullptr);
 }
 
 TEST_F(WatchedSerialPortTest, ThePortNumberMapsToTheTtySLine) {

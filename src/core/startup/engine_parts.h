@@ -1,7 +1,8 @@
 #pragma once
 // The parts a platform runs the engine on: its serial port, its two server sockets and its six
 // timers. Each is a port the engine drives, and each calls the engine back from the platform's
-// event loop (a tick, room on the serial line, a socket's event) through the handler it is given.
+// event loop (a tick, bytes or room on the serial line, a socket's event) through the handler it
+// is given.
 
 #include <array>
 #include <cstddef>
@@ -43,13 +44,15 @@ public:
 
     /// What each part calls from the event loop; an empty handler silences it.
     virtual void setTickHandler(EngineTimer which, std::function<void()> onTick) = 0;
+    /// Called when the open serial line has bytes for the engine to read.
+    virtual void setSerialReadableHandler(std::function<void()> onReadable) = 0;
     virtual void setSerialWritableHandler(std::function<void()> onWritable) = 0;
     virtual void setSocketEvents(int index, SocketEvents events) = 0;
 };
 
-/// The parts over a platform's own types: a serial port that takes its writable handler through
-/// setWritableHandler, sockets that take their events through setEvents, and timers that take
-/// their tick through setTickHandler.
+/// The parts over a platform's own types: a serial port that takes its handlers through
+/// setReadableHandler and setWritableHandler, sockets that take their events through setEvents, and
+/// timers that take their tick through setTickHandler.
 template <class SerialT, class SocketT, class TimerT>
 class EnginePartsOf final : public EngineParts {
 public:
@@ -71,6 +74,9 @@ public:
     }
     void setTickHandler(EngineTimer which, std::function<void()> onTick) override {
         timers_.at(static_cast<std::size_t>(which)).setTickHandler(std::move(onTick));
+    }
+    void setSerialReadableHandler(std::function<void()> onReadable) override {
+        serial_.setReadableHandler(std::move(onReadable));
     }
     void setSerialWritableHandler(std::function<void()> onWritable) override {
         serial_.setWritableHandler(std::move(onWritable));

@@ -80,6 +80,7 @@ void PlatformEngine::wire(Gateway* engine) {
         for (const EngineTimer which : kEngineTimers) {
             parts_->setTickHandler(which, {});
         }
+        parts_->setSerialReadableHandler({});
         parts_->setSerialWritableHandler({});
         parts_->setSocketEvents(kPrimaryConnection, {});
         parts_->setSocketEvents(kEmailConnection, {});
@@ -98,6 +99,7 @@ void PlatformEngine::wire(Gateway* engine) {
     parts_->setTickHandler(EngineTimer::ResponseWait, [&gateway] { gateway.Timer3_Timer(); });
     parts_->setTickHandler(EngineTimer::Warning, [&gateway] { gateway.Timer5_Timer(); });
     parts_->setTickHandler(EngineTimer::PortRetry, [&gateway] { gateway.PortRetry_Timer(); });
+    parts_->setSerialReadableHandler([&gateway] { gateway.onSerialReadable(); });
     parts_->setSerialWritableHandler([&gateway] { gateway.onSerialWritable(); });
     parts_->setSocketEvents(kPrimaryConnection, eventsOf(gateway, kPrimaryConnection));
     parts_->setSocketEvents(kEmailConnection, eventsOf(gateway, kEmailConnection));

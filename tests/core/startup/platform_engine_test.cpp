@@ -35,7 +35,7 @@ using ::testing::HasSubstr;
 /// The parts' state, kept by the test: what the engine drives and the handlers it gave.
 struct PartsInMemory {
     [[nodiscard]] bool anyHandlerSet() const {
-        bool any = static_cast<bool>(writable);
+        bool any = static_cast<bool>(readable) || static_cast<bool>(writable);
         for (const auto& tick : ticks) {
             any = any || static_cast<bool>(tick);
         }
@@ -51,6 +51,7 @@ struct PartsInMemory {
     std::array<test::FakeSocket, kConnectionCount> sockets;
     std::array<test::FakeTimer, kEngineTimerCount> timers;
     std::array<std::function<void()>, kEngineTimerCount> ticks;
+    std::function<void()> readable;
     std::function<void()> writable;
     std::array<SocketEvents, kConnectionCount> socketEvents;
 };
@@ -68,6 +69,9 @@ public:
     }
     void setTickHandler(EngineTimer which, std::function<void()> onTick) override {
         state_.ticks.at(static_cast<std::size_t>(which)) = std::move(onTick);
+    }
+    void setSerialReadableHandler(std::function<void()> onReadable) override {
+        state_.readable = std::move(onReadable);
     }
     void setSerialWritableHandler(std::function<void()> onWritable) override {
         state_.writable = std::move(onWritable);
@@ -152,9 +156,12 @@ TEST_F(PlatformEngineTest, EachPartReachesTheEngineWhileItLivesAndNothingAfter) 
     engine->gateway().Init();
     ASSERT_TRUE(parts.serial.CommIsOpen());
 
-    // The poll reads the port.
+    // The poll reads the port, and so does the line's news of bytes.
     parts.serial.incoming = "noise";
     parts.tick(EngineTimer::Poll);
+    EXPECT_TRUE(parts.serial.incoming.empty());
+    parts.serial.incoming = "more noise";
+    parts.readable();
     EXPECT_TRUE(parts.serial.incoming.empty());
 
     // Each socket's events reach the link of its own connection.

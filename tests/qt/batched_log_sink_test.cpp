@@ -1,0 +1,63 @@
+// The log lines of one event-loop turn handed on together; with a least gap, a line after a quiet
+// spell at once and those that follow it within the gap together once it is over.
+
+#include "qt/batched_log_sink.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "qt/event_loop_wait.h"
+
+namespace mvs {
+namespace {
+
+using Batches = std::vector<std::vector<std::string>>;
+using namespace std::chrono_literals;
+
+TEST(BatchedLogSink, TheLinesOfOneTurnGoOnTogetherAndTheNextTurnsAsANewBatch) {
+    Batches batches;
+    BatchedLogSink sink([&](const std::vector<std::string>& lines) { batches.push_back(lines); });
+    sink.logLine("one");
+    sink.logLine("two");
+    EXPECT_TRUE(batches.empty()) << "handed on inside the turn that logged them";
+    ASSERT_TRUE(test::drainQueuedEvents());
+    sink.logLine("three");
+    ASSERT_TRUE(test::drainQueuedEvents());
+    EXPECT_EQ(batches, (Batches{{"one", "two"}, {"three"}}));
+}
+
+TEST(BatchedLogSink, WithALeastGapLinesWithinItWaitForItsEndAndNoneIsLost) {
+    Batches batches;
+    auto sink = std::make_unique<BatchedLogSink>(
+        [&](const std::vector<std::string>& lines) { batches.push_back(lines); }, 1h);
+    sink->logLine("after a quiet spell");
+    ASSERT_TRUE(test::drainQueuedEvents());
+    EXPECT_EQ(batches, (Batches{{"after a quiet spell"}})) << "the first line waits for no gap";
+
+    sink->logLine("soon after");
+    sink->logLine("and again");
+    ASSERT_TRUE(test::drainQueuedEvents());
+    EXPECT_EQ(batches.size(), 1U) << "handed on within the gap";
+
+    sink.reset();  // a stop hands on what waits
+    EXPECT_EQ(batches, (Batches{{"after a quiet spell"}, {"soon after", "and again"}}));
+}
+
+TEST(BatchedLogSink, LinesHeldForTheGapGoOnOnceItIsOver) {
+    Batches batches;
+    BatchedLogSink sink([&](const std::vector<std::string>& lines) { batches.push_back(lines); },
+                        20ms);
+    sink.logLine("first");
+    ASSERT_TRUE(test::drainQueuedEvents());
+    sink.logLine("second");
+    sink.logLine("third");
+    EXPECT_TRUE(test::waitUntil([&] { return batches.size() == 2; }));
+    EXPECT_EQ(batches, (Batches{{"first"}, {"second", "third"}}));
+}
+
+}  // namespace
+}  // namespace mvs
