@@ -18,8 +18,8 @@
 #include "fakes/recording_view.h"
 #include "fakes/temp_dir.h"
 #include "qt/event_loop_wait.h"
+#include "qt/qt_descriptor_watcher.h"
 #include "qt/qt_device_watch.h"
-#include "qt/qt_writable_watcher.h"
 #include "serial/pty.h"
 #include "serial/watched_serial_port.h"
 
@@ -68,8 +68,8 @@ protected:
     test::FakeClock clock;
     EventLog log{clock};
     test::RecordingView view;
-    QtWritableWatcher writable;
-    WatchedSerialPort serial{writable};
+    QtDescriptorWatcher watcher;
+    WatchedSerialPort serial{watcher};
     QtDeviceWatch watch;
     std::array<test::FakeSocket, kConnectionCount> sockets;
     test::FakeTimer poll;
