@@ -67,19 +67,9 @@ protected:
         return peer;
     }
 
-    /// Waits until the bytes of `frame` are among what the server received. Keep-alives may
-    /// come in between: on loopback the log-in reply can beat the connection timer's first
-    /// tick, which then sends one keep-alive more.
+    /// Waits until the bytes of `frame` are among what the server received.
     bool serverReceives(QTcpSocket& peer, const QByteArray& frame) {
-        return waitUntil([&] {
-            received += peer.readAll();
-            const auto at = received.indexOf(frame);
-            if (at < 0) {
-                return false;
-            }
-            received.remove(0, at + frame.size());
-            return true;
-        });
+        return received.receive(peer, frame);
     }
 
     /// What the radio receives, read from the pseudo-terminal's far end while the event loop
@@ -114,7 +104,7 @@ protected:
     EventLog log{clock};
     test::RecordingView view;
     std::unique_ptr<GatewayRuntime> runtime;
-    QByteArray received;
+    test::ReceivedBytes received;
 };
 
 TEST_F(EngineLoopbackTest, LogsInAndCarriesAPositionToTheServer) {

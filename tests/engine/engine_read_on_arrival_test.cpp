@@ -121,15 +121,7 @@ protected:
     }
 
     bool serverReceives(QTcpSocket& peer, const QByteArray& frame) {
-        return waitUntil([&] {
-            received += peer.readAll();
-            const auto at = received.indexOf(frame);
-            if (at < 0) {
-                return false;
-            }
-            received.remove(0, at + frame.size());
-            return true;
-        });
+        return received.receive(peer, frame);
     }
 
     bool logged(const std::string& text) const {
@@ -146,7 +138,7 @@ protected:
     QtDescriptorWatcher watcher;
     int reads = 0;
     std::unique_ptr<PlatformEngine> engine;
-    QByteArray received;
+    test::ReceivedBytes received;
 };
 
 TEST_F(EngineReadOnArrivalTest, ReportsAndAnAckReachTheServerWithoutAPoll) {

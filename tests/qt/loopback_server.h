@@ -45,6 +45,28 @@ private:
     bool listening_ = false;
 };
 
+/// What a server's peer has sent, read as it comes in. A frame is looked for among it, and what
+/// came before the frame is passed over: keep-alives may come in between (on loopback the log-in
+/// reply can beat the connection timer's first tick, which then sends one keep-alive more).
+class ReceivedBytes {
+public:
+    /// Waits until the bytes of `frame` are among what `peer` sent; true when they came in time.
+    bool receive(QTcpSocket& peer, const QByteArray& frame) {
+        return waitUntil([&] {
+            received_ += peer.readAll();
+            const auto at = received_.indexOf(frame);
+            if (at < 0) {
+                return false;
+            }
+            received_.remove(0, at + frame.size());
+            return true;
+        });
+    }
+
+private:
+    QByteArray received_;
+};
+
 /// Reads from `peer` until `count` bytes came or the deadline passed.
 inline QByteArray readExactly(QTcpSocket& peer, qsizetype count) {
     QByteArray received;
