@@ -43,6 +43,10 @@ started=$(date +%s)
 
 start_server_sim
 radio_on_com 4 --periodic 1
+# The first service's radio, kept apart: the second radio's start sets $radio_pid and $device
+# anew.
+com4_radio_pid=$radio_pid
+com4_device=$device
 radio_name=radio-north radio_on_com 5 --periodic 1
 # Wine ends its services with the last program: the server stays up until the end. The first
 # program starts Wine's service manager, whose services write Wine's trace of the event log
@@ -78,8 +82,9 @@ wait_for "$log" 'Connected' 5
 grep -q '<START> Waiting for data\.\.\.' "$log" || fail "the log file does not begin with the start"
 step "the service's log file holds the radio traffic"
 
-kill -USR1 "$radio_pid"
+kill -USR1 "$com4_radio_pid"
 wait_for "$log" 'COM port may have been removed' 15
+device=$com4_device
 radio_again radio2 --periodic 1
 wait_for "$work/radio2.out" '^port opened' 8
 wait_for "$log" 'COM port 4 is open again' 5
