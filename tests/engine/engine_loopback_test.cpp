@@ -57,6 +57,9 @@ protected:
 
     /// Accepts the gateway's connection and logs it in.
     QTcpSocket* logIn() {
+        // A new connection's bytes are looked at alone: a keep-alive left over from the last
+        // one must not pass for this one's answer to the log-in.
+        received = test::ReceivedBytes{};
         QTcpSocket* peer = server.accept();
         if (peer == nullptr) {
             return nullptr;

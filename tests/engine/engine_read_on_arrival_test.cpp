@@ -110,6 +110,9 @@ protected:
     /// Connects by the connection timer's first tick, given by hand, and logs in.
     QTcpSocket* logIn() {
         gateway().Timer2_Timer(kPrimaryConnection);
+        // A new connection's bytes are looked at alone: a keep-alive left over from the last
+        // one must not pass for this one's answer to the log-in.
+        received = test::ReceivedBytes{};
         QTcpSocket* peer = server.accept();
         if (peer == nullptr) {
             return nullptr;
