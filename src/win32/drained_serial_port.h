@@ -1,14 +1,17 @@
 #pragma once
-// The Windows port as the engine uses it: while bytes of a command wait to be written, a short
-// timer of the loop asks the engine to write more, so that the line drains as the driver takes
-// bytes and nothing waits for a slow radio. (A COM port has no readiness to wait on in a
-// one-thread message loop; the driver's queue is looked at instead.)
+// The Windows port as the engine uses it: when the read waiting on the port ends (the radio's
+// bytes have come), the loop calls the engine to read them at once; while bytes of a command
+// wait to be written, a short timer of the loop asks the engine to write more, so that the line
+// drains as the driver takes bytes and nothing waits for a slow radio. (Room to write is not
+// news a COM port gives; the driver's queue is looked at instead.)
 
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <type_traits>
 
 #include "core/ports.h"
+#include "win32/message_loop.h"
 #include "win32/ser_comm.h"
 #include "win32/win32_timer.h"
 
@@ -19,21 +22,23 @@ inline constexpr int kSerialDrainIntervalMs = 20;
 
 class DrainedSerialPort final : public SerialPort {
 public:
-    explicit DrainedSerialPort(MessageLoop& loop) : drain_(loop) {
+    explicit DrainedSerialPort(MessageLoop& loop)
+        : drain_(loop), arrival_(loop, port_.arrivalEvent(), [this] { onArrival(); }) {
         drain_.setInterval(kSerialDrainIntervalMs);
         drain_.setTickHandler([this] {
             if (onWritable_) {
                 onWritable_();
             }
         });
+        watchArrivals();
     }
 
-    /// The Windows port is read on the engine's 200 ms poll only: it tells of no arrivals.
-    /// (An overlapped WaitCommEvent for EV_RXCHAR, waited on by the loop, was tried: under
-    /// Wine 8 a wait on a pseudo-terminal ends as aborted within milliseconds whatever comes,
-    /// and one pending when the line hangs up keeps the device open after the port is closed,
-    /// so a replugged radio cannot get it back.)
-    void setReadableHandler(const std::function<void()>& /*onReadable*/) {}
+    /// Called from the loop when the radio's bytes have come, to read them. Without a handler
+    /// the port is read only when the engine polls it.
+    void setReadableHandler(std::function<void()> onReadable) {
+        onReadable_ = std::move(onReadable);
+        watchArrivals();
+    }
     /// Called from the loop while bytes wait, to write more of them.
     void setWritableHandler(std::function<void()> onWritable) {
         onWritable_ = std::move(onWritable);
@@ -45,14 +50,20 @@ public:
     }
     void CommOpen(const std::string& device, const std::string& settings) override {
         port_.CommOpen(device, settings);
+        watchArrivals();
     }
     void CommClose() override {
         drain_.setEnabled(false);
         port_.CommClose();
+        watchArrivals();
     }
     [[nodiscard]] bool CommIsOpen() const override { return port_.CommIsOpen(); }
-    [[nodiscard]] int CommInCount() override { return port_.CommInCount(); }
-    [[nodiscard]] Bytes CommRead() override { return port_.CommRead(); }
+    [[nodiscard]] int CommInCount() override {
+        return afterRead([&] { return port_.CommInCount(); });
+    }
+    [[nodiscard]] Bytes CommRead() override {
+        return afterRead([&] { return port_.CommRead(); });
+    }
     std::size_t CommWrite(const Bytes& data) override {
         return drainWhile([&] { return port_.CommWrite(data); });
     }
@@ -65,6 +76,34 @@ public:
     }
 
 private:
+    void onArrival() {
+        readSinceArrival_ = false;
+        if (onReadable_) {
+            onReadable_();
+        }
+        if (readSinceArrival_) {
+            watchArrivals();
+        } else {
+            // The engine left the bytes (it was busy with an earlier read): the ended read keeps
+            // the event set, and the loop would keep calling. Its next read starts the watch.
+            arrival_.setEnabled(false);
+        }
+    }
+    /// The loop waits on the port's event while a read is under way: when it ends, the engine
+    /// is called. A read that ended with nothing is started again by the engine's next poll.
+    void watchArrivals() { arrival_.setEnabled(onReadable_ && port_.readUnderWay()); }
+    template <class Read>
+    std::invoke_result_t<Read> afterRead(Read read) {
+        readSinceArrival_ = true;
+        try {
+            auto result = read();
+            watchArrivals();
+            return result;
+        } catch (const SerialError&) {
+            watchArrivals();
+            throw;
+        }
+    }
     template <class Write>
     std::size_t drainWhile(Write write) {
         try {
@@ -79,7 +118,10 @@ private:
 
     serCOMM port_;
     Win32Timer drain_;
+    LoopWait arrival_;  ///< after the port, whose event it waits on
+    std::function<void()> onReadable_;
     std::function<void()> onWritable_;
+    bool readSinceArrival_ = false;  ///< the engine has read the port since the loop called it
 };
 
 }  // namespace mvs

@@ -4,6 +4,7 @@
 #include <exception>
 #include <stdexcept>
 #include <utility>
+#include <vector>
 
 #include "win32/system_text.h"
 
@@ -66,11 +67,43 @@ MessageLoop::~MessageLoop() {
 }
 
 int MessageLoop::run() {
-    MSG message{};
+    int exitCode = 0;
+    std::vector<HANDLE> objects;
+    std::vector<std::uint64_t> ids;
     while (true) {
-        const BOOL got = ::GetMessageW(&message, nullptr, 0, 0);
-        if (got == 0 || got == -1) {
-            break;
+        objects.clear();
+        ids.clear();
+        for (const auto& [id, wait] : waits_) {
+            if (wait.enabled) {
+                objects.push_back(wait.object);
+                ids.push_back(id);
+            }
+        }
+        const auto count = static_cast<DWORD>(objects.size());
+        // Sleeps until a message comes or an object is signalled; a message already seen by a
+        // look into the queue (a dialog's) wakes it too.
+        const DWORD woken = ::MsgWaitForMultipleObjectsEx(count, objects.data(), INFINITE,
+                                                          QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+        if (woken == WAIT_FAILED) {
+            throw std::runtime_error("MsgWaitForMultipleObjectsEx: " +
+                                     systemErrorText(::GetLastError()));
+        }
+        if (woken < WAIT_OBJECT_0 + count) {
+            runSignalled(ids[woken - WAIT_OBJECT_0]);
+        }
+        // The messages after every signal: a line that keeps bringing bytes holds up no timer.
+        if (!dispatchWaiting(exitCode)) {
+            return exitCode;
+        }
+    }
+}
+
+bool MessageLoop::dispatchWaiting(int& exitCode) {
+    MSG message{};
+    while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE) != 0) {
+        if (message.message == WM_QUIT) {
+            exitCode = static_cast<int>(message.wParam);
+            return false;
         }
         if (filter_ && filter_(message)) {
             continue;
@@ -79,7 +112,36 @@ int MessageLoop::run() {
         ::TranslateMessage(&message);
         ::DispatchMessageW(&message);
     }
-    return static_cast<int>(message.wParam);
+    return true;
+}
+
+void MessageLoop::runSignalled(std::uint64_t id) {
+    const auto wait = waits_.find(id);
+    if (wait == waits_.end()) {
+        return;
+    }
+    // A copy, so that a handler may remove its own wait.
+    const std::function<void()> onSignalled = wait->second.onSignalled;
+    guarded("a signalled wait", onSignalled);
+}
+
+std::uint64_t MessageLoop::addWait(HANDLE object, std::function<void()> onSignalled) {
+    if (waits_.size() >= kMaxWaits) {
+        throw std::runtime_error("the loop waits on as many objects as it can");
+    }
+    const std::uint64_t id = nextWait_++;
+    waits_.emplace(id, Wait{object, std::move(onSignalled)});
+    return id;
+}
+
+void MessageLoop::removeWait(std::uint64_t id) {
+    waits_.erase(id);
+}
+
+void MessageLoop::setWaitEnabled(std::uint64_t id, bool enabled) {
+    if (const auto wait = waits_.find(id); wait != waits_.end()) {
+        wait->second.enabled = enabled;
+    }
 }
 
 void MessageLoop::quit(int exitCode) {

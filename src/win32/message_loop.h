@@ -1,13 +1,15 @@
 #pragma once
 // The one-thread event loop of the Windows program: a message-only window whose messages are
 // the timers (SetTimer), the sockets' events (WSAAsyncSelect), the system's device news
-// (WM_DEVICECHANGE) and calls posted to the loop.
-// Everything the gateway does runs from here, each message handled to completion.
+// (WM_DEVICECHANGE) and calls posted to the loop, and the kernel objects it waits on beside them
+// (the serial port's read, through MsgWaitForMultipleObjectsEx). Everything the gateway does
+// runs from here, each message or signal handled to completion.
 
 #include <winsock2.h>
 // winsock2.h must come before windows.h.
 #include <windows.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -56,7 +58,27 @@ public:
         deviceChange_ = std::move(onDeviceChange);
     }
 
+    /// At most this many objects are waited on at once (the system's limit, less the messages).
+    static constexpr std::size_t kMaxWaits = MAXIMUM_WAIT_OBJECTS - 1;
+    /// Calls `onSignalled` from the loop whenever `object` is signalled, until the wait is
+    /// removed. The object stays signalled until the handler deals with it (an event is reset,
+    /// an overlapped wait started anew): the loop calls again on its next turn otherwise.
+    /// Throws std::runtime_error when kMaxWaits objects are waited on already.
+    std::uint64_t addWait(HANDLE object, std::function<void()> onSignalled);
+    void removeWait(std::uint64_t id);
+    /// A wait switched off is not waited on (its object may stay signalled meanwhile).
+    void setWaitEnabled(std::uint64_t id, bool enabled);
+
 private:
+    struct Wait {
+        HANDLE object;
+        std::function<void()> onSignalled;
+        bool enabled = true;
+    };
+    /// Handles every message waiting now; false once the loop's quit message came.
+    bool dispatchWaiting(int& exitCode);
+    void runSignalled(std::uint64_t id);
+
     static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
     void runPosted();
@@ -69,8 +91,28 @@ private:
     UINT nextSocketMessage_;
     std::deque<UINT> freedSocketMessages_;
     std::function<void(WPARAM, LPARAM)> deviceChange_;
+    std::map<std::uint64_t, Wait> waits_;
+    std::uint64_t nextWait_ = 1;
     std::mutex postedMutex_;
     std::deque<std::function<void()>> posted_;
+};
+
+/// An object waited on by the loop for as long as this lives.
+class LoopWait {
+public:
+    LoopWait(MessageLoop& loop, HANDLE object, std::function<void()> onSignalled)
+        : loop_(loop), id_(loop.addWait(object, std::move(onSignalled))) {}
+    LoopWait(const LoopWait&) = delete;
+    LoopWait& operator=(const LoopWait&) = delete;
+    LoopWait(LoopWait&&) = delete;
+    LoopWait& operator=(LoopWait&&) = delete;
+    ~LoopWait() { loop_.removeWait(id_); }
+
+    void setEnabled(bool enabled) { loop_.setWaitEnabled(id_, enabled); }
+
+private:
+    MessageLoop& loop_;
+    std::uint64_t id_;
 };
 
 }  // namespace mvs

@@ -1,7 +1,9 @@
 #include "win32/ser_comm.h"
 
 #include <algorithm>
+#include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/radio/line_settings.h"
@@ -14,8 +16,9 @@ namespace {
     throw SerialError(systemErrorText(code));
 }
 
-/// A write ends after 2 s at the most; it is only ever handed what the queue has room for.
-constexpr DWORD kWriteTimeoutMs = 2000;
+/// At most this many ended reads are taken in one call, a bound on one call's work and memory
+/// however fast the line brings bytes.
+constexpr int kMostReadsTaken = 16;
 
 BYTE parityOf(Parity parity) {
     switch (parity) {
@@ -55,27 +58,37 @@ void serCOMM::CommOpen(const std::string& device, const std::string& settings) {
     if (port_.valid()) {
         throw SerialError("Port already open");
     }
+    // Overlapped, so that a read can wait for the radio's bytes while the port is written.
     UniqueHandle port(::CreateFileA(device.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OVERLAPPED,
+                                    nullptr));
     if (!port.valid()) {
         throwSystemError(::GetLastError());
+    }
+    if (!writeDone_.valid()) {
+        writeDone_.reset(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+        if (!writeDone_.valid()) {
+            throwSystemError(::GetLastError());
+        }
     }
     if (::SetupComm(port.get(), kSerialQueueBytes, kSerialQueueBytes) == 0) {
         throwSystemError(::GetLastError());
     }
     ::PurgeComm(port.get(), PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | PURGE_RXCLEAR);
-    // A read returns at once with what has arrived; a write gives up after 2 s in all.
-    COMMTIMEOUTS timeouts{};
-    timeouts.ReadIntervalTimeout = MAXDWORD;
-    timeouts.WriteTotalTimeoutConstant = kWriteTimeoutMs;
-    ::SetCommTimeouts(port.get(), &timeouts);
+    COMMTIMEOUTS timeouts = readAheadTimeouts();
+    if (::SetCommTimeouts(port.get(), &timeouts) == 0) {
+        throwSystemError(::GetLastError());
+    }
     port_ = std::move(port);
     try {
         CommSet(settings);
+        readAhead_.start(port_.get());
     } catch (...) {
+        readAhead_.cancel(port_.get());
         port_.reset();
         throw;
     }
+    arrived_.clear();
     unwritten_.drop();
 }
 
@@ -125,8 +138,10 @@ void serCOMM::closePort() noexcept {
     if (!port_.valid()) {
         return;
     }
+    readAhead_.cancel(port_.get());
     ::PurgeComm(port_.get(), PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | PURGE_RXCLEAR);
     port_.reset();
+    arrived_.clear();
     unwritten_.drop();
 }
 
@@ -147,22 +162,53 @@ COMSTAT serCOMM::status() const {
     return comStat;
 }
 
+void serCOMM::takeArrived() {
+    const HANDLE port = handle();
+    readAhead_.start(port);
+    for (int reads = 0; reads < kMostReadsTaken; ++reads) {
+        std::optional<Bytes> bytes = readAhead_.finished(port);
+        if (!bytes) {
+            return;  // the read waits for more
+        }
+        arrived_ += *bytes;
+        if (bytes->empty()) {
+            // A read that ends with nothing is not started again before the next call: a driver
+            // that ended every read at once would otherwise keep the loop busy.
+            return;
+        }
+        readAhead_.start(port);
+    }
+}
+
 int serCOMM::CommInCount() {
-    return queueCount(status().cbInQue);
+    takeArrived();
+    return queueCount(arrived_.size() + status().cbInQue);
 }
 
 Bytes serCOMM::CommRead() {
-    const DWORD waiting = status().cbInQue;
-    if (waiting == 0) {
-        return {};
+    takeArrived();
+    return std::exchange(arrived_, Bytes{});
+}
+
+DWORD serCOMM::writeOnce(std::string_view bytes) {
+    OVERLAPPED overlapped{};
+    overlapped.hEvent = writeDone_.get();
+    if (::WriteFile(handle(), bytes.data(), static_cast<DWORD>(bytes.size()), nullptr,
+                    &overlapped) == 0) {
+        const DWORD error = ::GetLastError();
+        if (error != ERROR_IO_PENDING) {
+            throwSystemError(error);
+        }
     }
-    Bytes data(waiting, '\0');
-    DWORD got = 0;
-    if (::ReadFile(handle(), data.data(), waiting, &got, nullptr) == 0) {
-        throwSystemError(::GetLastError());
+    // Handed only what the queue has room for, the write ends at once, or at its time-out.
+    DWORD put = 0;
+    if (::GetOverlappedResult(handle(), &overlapped, &put, TRUE) == 0) {
+        const DWORD error = ::GetLastError();
+        if (error != ERROR_TIMEOUT && error != 0) {
+            throwSystemError(error);
+        }
     }
-    data.resize(got);
-    return data;
+    return put;
 }
 
 std::size_t serCOMM::CommWrite(const Bytes& data) {
@@ -181,16 +227,8 @@ std::size_t serCOMM::CommWriteMore() {
             return 0;
         }
         written = true;
-        const DWORD ask =
-            static_cast<DWORD>(std::min<std::size_t>(bytes.size(), kSerialQueueBytes - queued));
-        DWORD put = 0;
-        if (::WriteFile(handle(), bytes.data(), ask, &put, nullptr) == 0) {
-            const DWORD error = ::GetLastError();
-            if (error != 0) {
-                throwSystemError(error);
-            }
-        }
-        return put;
+        const std::size_t ask = std::min<std::size_t>(bytes.size(), kSerialQueueBytes - queued);
+        return writeOnce(bytes.substr(0, ask));
     });
 }
 

@@ -1,18 +1,22 @@
 #pragma once
 // serCOMM: one serial (COM) port over the Win32 communications calls. Exclusive open, 8-bit
 // binary, the line settings text's baud rate, parity, data and stop bits, DTR and RTS raised,
-// no flow control, reads that return at once with what has arrived. A write never holds up the
-// loop: it hands the driver only what its output queue has room for, and the rest waits here
-// until CommWriteMore. Every failure of a system call throws SerialError with the system's text.
+// no flow control. While the port is open a read waits on it for the radio's bytes
+// (SerialReadAhead, opened for overlapped use); CommInCount and CommRead take what such reads
+// have brought and never wait. A write never holds up the loop: it hands the driver only what
+// its output queue has room for, and the rest waits here until CommWriteMore. Every failure of a
+// system call throws SerialError with the system's text.
 
 #include <windows.h>
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "core/ports.h"
 #include "core/radio/line_settings.h"
 #include "core/radio/unwritten_bytes.h"
+#include "win32/serial_read_ahead.h"
 #include "win32/unique_handle.h"
 
 namespace mvs {
@@ -45,7 +49,8 @@ public:
     void CommSet(const std::string& settings);
     void CommClose() override;
     [[nodiscard]] bool CommIsOpen() const override { return port_.valid(); }
-    /// Bytes waiting to be read, 32,767 at the most (`queueCount`).
+    /// Bytes waiting to be read, 32,767 at the most (`queueCount`): what the read under way has
+    /// brought, and what the driver holds besides.
     [[nodiscard]] int CommInCount() override;
     [[nodiscard]] Bytes CommRead() override;
     std::size_t CommWrite(const Bytes& data) override;
@@ -58,6 +63,13 @@ public:
     /// The DCB the driver holds now (for tests and diagnostics); throws when closed.
     [[nodiscard]] DCB lineState() const;
 
+    /// Set when the read waiting on the open port has ended: bytes are there to be read (or the
+    /// line failed, which the next read throws). Reset while a read waits, and while closed.
+    [[nodiscard]] HANDLE arrivalEvent() const { return readAhead_.event(); }
+    /// A read has been started on the open port, and what it brought not yet taken: the event
+    /// tells when it ends.
+    [[nodiscard]] bool readUnderWay() const { return readAhead_.underWay(); }
+
     /// 255 characters: character i is code 1 when the system has a device COM i, else code 0.
     static std::string enumeratePorts();
 
@@ -65,8 +77,15 @@ private:
     [[nodiscard]] HANDLE handle() const;
     [[nodiscard]] COMSTAT status() const;
     void closePort() noexcept;
+    /// Takes what the ended reads brought into `arrived_` and starts the next read.
+    void takeArrived();
+    /// One overlapped write of `bytes`, to its end.
+    DWORD writeOnce(std::string_view bytes);
 
     UniqueHandle port_;
+    UniqueHandle writeDone_;  ///< the event of the write under way
+    SerialReadAhead readAhead_;
+    Bytes arrived_;  ///< read from the line, not yet taken by CommRead
     UnwrittenBytes unwritten_;
 };
 

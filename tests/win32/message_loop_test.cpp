@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <thread>
 #include <vector>
 
 #include "win32/loop_rig.h"
+#include "win32/unique_handle.h"
 #include "win32/win32_timer.h"
 
 namespace mvs {
@@ -42,6 +44,46 @@ TEST(MessageLoop, AHandlerThatThrowsDoesNotEndTheLoop) {
     rig.loop.post([] { throw std::runtime_error("a fault in a handler"); });
     rig.loop.post([&] { rig.loop.quit(); });
     EXPECT_TRUE(rig.runFor());
+}
+
+/// A manual-reset event, closed at the end of the test.
+UniqueHandle manualEvent() {
+    return UniqueHandle(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+}
+
+TEST(MessageLoop, AnObjectSignalledFromAnotherThreadCallsItsHandlerUntilItsWaitGoes) {
+    LoopRig rig;
+    const UniqueHandle event = manualEvent();
+    ASSERT_TRUE(event.valid());
+    int calls = 0;
+    std::optional<LoopWait> wait;
+    wait.emplace(rig.loop, event.get(), [&] {
+        ++calls;
+        ::ResetEvent(event.get());
+        if (calls == 1) {
+            rig.loop.post([&] { ::SetEvent(event.get()); });
+            return;
+        }
+        wait.reset();  // from inside its own call
+        ::SetEvent(event.get());
+        rig.loop.post([&] { rig.loop.quit(); });
+    });
+    std::thread other([&] { ::SetEvent(event.get()); });
+    EXPECT_TRUE(rig.runFor());
+    other.join();
+    EXPECT_EQ(calls, 2) << "the event set after the wait went called nothing";
+}
+
+TEST(MessageLoop, AnObjectThatStaysSignalledHoldsUpNoMessage) {
+    LoopRig rig;
+    const UniqueHandle event = manualEvent();
+    ASSERT_TRUE(event.valid());
+    ::SetEvent(event.get());
+    int calls = 0;
+    const LoopWait wait(rig.loop, event.get(), [&] { ++calls; });
+    rig.loop.post([&] { rig.loop.quit(); });
+    EXPECT_TRUE(rig.runFor()) << "the posted quit never ran";
+    EXPECT_GE(calls, 1);
 }
 
 TEST(MessageLoop, SocketMessagesGivenBackAreHandedOutAgainOnceTheRangeIsUsed) {

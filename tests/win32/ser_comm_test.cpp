@@ -4,31 +4,19 @@
 #include <windows.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <functional>
 #include <optional>
 #include <string>
 #include <utility>
 
+#include "win32/com_pair.h"
+
 namespace mvs {
 namespace {
 
-using namespace std::chrono_literals;
+using test::comPair;
 
-/// The two COM ports that Wine maps to the two ends of one pseudo-terminal pair
-/// (MVS_COM_PAIR="1,2", set by the test stage, which also writes the registry mapping).
-std::optional<std::pair<int, int>> comPair() {
-    const char* pair = std::getenv("MVS_COM_PAIR");
-    if (pair == nullptr) {
-        return std::nullopt;
-    }
-    const std::string text(pair);
-    const auto comma = text.find(',');
-    if (comma == std::string::npos) {
-        return std::nullopt;
-    }
-    return std::pair{std::stoi(text.substr(0, comma)), std::stoi(text.substr(comma + 1))};
-}
+using namespace std::chrono_literals;
 
 /// Waits until `condition` holds, looking every millisecond; false when the time runs out.
 bool pollUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 5s) {
