@@ -28,11 +28,6 @@
 namespace mvs {
 namespace {
 
-/// The log list moves at most five times a second: each move lays out every visible row anew,
-/// and the radio may bring a report every few milliseconds. Only the list waits; the reports
-/// reach the server as they arrive.
-constexpr std::chrono::milliseconds kLogListLeastGap{200};
-
 /// The window's client area below the menus and above the status bar; the log fills it, but is
 /// never made lower than a few lines.
 class LogArea final : public QWidget {
@@ -91,7 +86,8 @@ Form1::Form1(Attention attention)
               }
               List1_.addLines(texts);
           },
-          kLogListLeastGap) {
+          listGap_, clock_, kLogListLeastGap) {
+    listGap_.setTickHandler([this] { listLines_.onGapOver(); });
     setWindowTitle(QString::fromLatin1(kProgramTitle));
     setObjectName(QStringLiteral("Form1"));
     setWindowIcon(QIcon(programLogo(64)));

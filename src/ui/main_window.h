@@ -20,7 +20,9 @@
 #include "core/settings/settings.h"
 #include "core/view/main_window_behaviour.h"
 #include "core/view/main_window_record.h"
-#include "qt/batched_log_sink.h"
+#include "core/log/log_line_batch.h"
+#include "qt/qt_timer.h"
+#include "qt/system_clock.h"
 #include "ui/attention.h"
 #include "ui/log_list.h"
 #include "ui/status_panels.h"
@@ -144,8 +146,10 @@ private:
     // The log's area holds the list: declared first, so that it goes last.
     std::unique_ptr<QWidget> logArea_;
     LogList List1_;
+    SystemClock clock_;
+    QtTimer listGap_;
     // After the list, which it fills: it goes first and puts its last lines in.
-    BatchedLogSink listLines_;
+    LogLineBatch listLines_;
     StatusPanels panels_;
     QPushButton Command1_;
     QPushButton Command2_;

@@ -163,7 +163,7 @@ COMSTAT serCOMM::status() const {
 }
 
 void serCOMM::takeArrived() {
-    const HANDLE port = handle();
+    void* const port = handle();
     readAhead_.start(port);
     for (int reads = 0; reads < kMostReadsTaken; ++reads) {
         std::optional<Bytes> bytes = readAhead_.finished(port);

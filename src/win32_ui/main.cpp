@@ -55,7 +55,8 @@ int runWindow(const GatewayStart& start) {
     LogLineFanOut extraSinks;
     extraSinks.add(console ? &*console : nullptr);
     extraSinks.add(logFile.sink());
-    WindowFrontEnd window(start.key, comPortDevices, extraSinks.empty() ? nullptr : &extraSinks);
+    WindowFrontEnd window(platform.loop(), start.key, comPortDevices,
+                          extraSinks.empty() ? nullptr : &extraSinks);
     GatewayStartup startup(
         {start.settingsPath, start.key, start.commandLine.monitor, start.commandLine.traceFile},
         platform.parts(), window);

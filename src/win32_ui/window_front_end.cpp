@@ -6,6 +6,7 @@
 
 #include "core/gateway.h"
 #include "core/settings/settings_store.h"
+#include "core/view/log_list_rules.h"
 #include "core/view/first_run.h"
 #include "win32/com_port_names.h"
 #include "win32/ser_comm.h"
@@ -28,18 +29,22 @@ std::vector<ComPortEntry> comPortDevices() {
     return comPortEntries(serCOMM::enumeratePorts(), systemComPortNames());
 }
 
-WindowFrontEnd::WindowFrontEnd(PasswordKey key,
+WindowFrontEnd::WindowFrontEnd(MessageLoop& loop, PasswordKey key,
                                std::function<std::vector<ComPortEntry>()> listDevices,
                                LogLineSink* console, Win32Attention attention)
     : key_(std::move(key)),
       listDevices_(std::move(listDevices)),
       console_(console),
-      window_(std::move(attention)) {
+      window_(std::move(attention)),
+      listGap_(loop),
+      listLines_([this](const std::vector<std::string>& lines) { window_.List1().addLines(lines); },
+                 listGap_, clock_, kLogListLeastGap) {
+    listGap_.setTickHandler([this] { listLines_.onGapOver(); });
     window_.setOptionsHandler([this] { showOptions(); });
 }
 
 std::vector<LogLineSink*> WindowFrontEnd::logSinks() {
-    std::vector<LogLineSink*> sinks{&window_.List1()};
+    std::vector<LogLineSink*> sinks{&listLines_};
     if (console_ != nullptr) {
         sinks.push_back(console_);
     }

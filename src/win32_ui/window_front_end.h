@@ -8,8 +8,12 @@
 #include <functional>
 #include <vector>
 
+#include "core/log/log_line_batch.h"
 #include "core/settings/password.h"
 #include "core/startup/start_platform.h"
+#include "win32/message_loop.h"
+#include "win32/system_clock.h"
+#include "win32/win32_timer.h"
 #include "win32_ui/main_window.h"
 #include "win32_ui/options_dialog.h"
 
@@ -17,10 +21,11 @@ namespace mvs {
 
 class WindowFrontEnd final : public FrontEnd {
 public:
-    /// `key` enciphers the passwords the Options dialog saves; `listDevices` gives the serial
-    /// ports to offer; `console`, when given, receives the log's lines as well (--log-stdout)
-    /// and must outlive the front end.
-    WindowFrontEnd(PasswordKey key, std::function<std::vector<ComPortEntry>()> listDevices,
+    /// `loop` runs the window (and paces its log list); `key` enciphers the passwords the
+    /// Options dialog saves; `listDevices` gives the serial ports to offer; `console`, when
+    /// given, receives the log's lines as well (--log-stdout) and must outlive the front end.
+    WindowFrontEnd(MessageLoop& loop, PasswordKey key,
+                   std::function<std::vector<ComPortEntry>()> listDevices,
                    LogLineSink* console = nullptr,
                    Win32Attention attention = Win32Attention::system());
 
@@ -36,7 +41,10 @@ public:
     void show() override { window_.showAtStart(); }
     void readStartError() override { window_.waitForFirstError(); }
     void endSession() override;
-    void unload() override { window_.endSession(); }
+    void unload() override {
+        listLines_.flush();
+        window_.endSession();
+    }
 
     [[nodiscard]] Form1& mainWindow() { return window_; }
 
@@ -50,6 +58,11 @@ private:
     std::function<std::vector<ComPortEntry>()> listDevices_;
     LogLineSink* console_;
     Form1 window_;
+    SystemClock clock_;
+    Win32Timer listGap_;
+    /// The log list's lines, a batch at most every kLogListLeastGap; after the window, so that
+    /// the last batch still reaches it.
+    LogLineBatch listLines_;
     Gateway* engine_ = nullptr;
     SettingsStore* store_ = nullptr;
 };

@@ -3,11 +3,17 @@
 // lines, and its view follows new lines unless the operator is reading an older one. Each
 // window's list box asks what to do for the lines it is given and does it with its own calls.
 
+#include <chrono>
 #include <cstdint>
 
 namespace mvs {
 
 inline constexpr int kLogListMaxLines = 200;
+
+/// The list moves at most five times a second: each move lays out every visible row anew, and
+/// the radio may bring a report every few milliseconds. Only the list waits; the reports reach
+/// the server as they arrive.
+inline constexpr std::chrono::milliseconds kLogListLeastGap{200};
 
 /// The list as it is before lines are added.
 struct LogListState {
