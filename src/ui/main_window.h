@@ -16,11 +16,11 @@
 
 #include "core/gateway_view.h"
 #include "core/log/event_log.h"
+#include "core/log/log_line_batch.h"
 #include "core/ports.h"
 #include "core/settings/settings.h"
 #include "core/view/main_window_behaviour.h"
 #include "core/view/main_window_record.h"
-#include "core/log/log_line_batch.h"
 #include "qt/qt_timer.h"
 #include "qt/system_clock.h"
 #include "ui/attention.h"

@@ -6,8 +6,8 @@
 
 #include "core/gateway.h"
 #include "core/settings/settings_store.h"
-#include "core/view/log_list_rules.h"
 #include "core/view/first_run.h"
+#include "core/view/log_list_rules.h"
 #include "win32/com_port_names.h"
 #include "win32/ser_comm.h"
 

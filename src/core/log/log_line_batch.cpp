@@ -22,8 +22,8 @@ void LogLineBatch::logLine(const std::string& line) {
     }
     auto wait = std::chrono::milliseconds(0);
     if (handedOn_) {
-        const auto since = std::chrono::duration_cast<std::chrono::milliseconds>(
-            clock_.steadyNow() - lastHandOn_);
+        const auto since =
+            std::chrono::duration_cast<std::chrono::milliseconds>(clock_.steadyNow() - lastHandOn_);
         wait = std::max(leastGap_ - since, std::chrono::milliseconds(0));
     }
     // A timer of no interval ticks once the loop has handled what is waiting.

@@ -25,11 +25,9 @@ protected:
     test::FakeClock clock;
     test::FakeTimer timer;
     Batches batches;
-    std::optional<LogLineBatch> batch{std::in_place,
-                                      [this](const std::vector<std::string>& lines) {
-                                          batches.push_back(lines);
-                                      },
-                                      timer, clock, 200ms};
+    std::optional<LogLineBatch> batch{
+        std::in_place, [this](const std::vector<std::string>& lines) { batches.push_back(lines); },
+        timer, clock, 200ms};
 
     /// The loop's timer ticks, if it was started.
     void tick() {
