@@ -1,5 +1,6 @@
 #include "qt/batched_log_sink.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <utility>
 
@@ -22,12 +23,28 @@ BatchedLogSink::~BatchedLogSink() {
 
 void BatchedLogSink::logLine(const std::string& line) {
     pending_.push_back(line);
-    if (posted_ || gapOver_.isActive()) {
+    if (due_ || posted_ || gapOver_.isActive()) {
         return;
     }
     if (leastGap_.count() > 0 && sinceFlush_.isValid() &&
         sinceFlush_.elapsed() < leastGap_.count()) {
         gapOver_.start(static_cast<int>(leastGap_.count() - sinceFlush_.elapsed()));
+        return;
+    }
+    handOnAtTurnEnd();
+}
+
+void BatchedLogSink::handOnAtTurnEnd() {
+    if (!loopWaits_) {
+        // The dispatcher comes with the thread's first loop (or the application); a sink made
+        // before it posts until then.
+        if (QAbstractEventDispatcher* loop = QAbstractEventDispatcher::instance(thread())) {
+            loopWaits_ = QObject::connect(loop, &QAbstractEventDispatcher::aboutToBlock, this,
+                                          [this] { onLoopAboutToWait(); });
+        }
+    }
+    if (loopWaits_) {
+        due_ = true;
         return;
     }
     posted_ = true;
@@ -37,11 +54,27 @@ void BatchedLogSink::logLine(const std::string& line) {
         new QEvent(kFlushEvent));  // NOLINT(cppcoreguidelines-owning-memory)
 }
 
+void BatchedLogSink::onLoopAboutToWait() {
+    if (!due_) {
+        return;
+    }
+    flush();
+    if (due_ && !posted_) {
+        // Lines logged by the hand-on itself: the loop is about to wait, so they are not left
+        // for whatever wakes it next.
+        posted_ = true;
+        QCoreApplication::postEvent(
+            this,
+            new QEvent(kFlushEvent));  // NOLINT(cppcoreguidelines-owning-memory)
+    }
+}
+
 void BatchedLogSink::flush() {
     if (pending_.empty()) {
         return;
     }
     gapOver_.stop();
+    due_ = false;
     sinceFlush_.start();
     // The handler may log in turn: those lines start the next batch.
     const std::vector<std::string> lines = std::exchange(pending_, {});

@@ -1,6 +1,9 @@
 #pragma once
 // A log sink that gathers the lines of one event-loop turn and hands them on together: a burst
-// of radio reports costs one list update or one write, not one per line. Given a least gap, it
+// of radio reports costs one list update or one write, not one per line. The lines go when the
+// loop is about to wait again, still inside the turn that logged them: no event is posted for
+// them, so a report read on arrival wakes the loop once, not once more for its log line. Given
+// a least gap, it
 // hands lines on at most that often: the first line after a quiet spell at once, those that
 // follow it within the gap together when the gap is over. Lines still pending when the sink goes
 // are handed on then, so a stop never loses the last lines.
@@ -38,10 +41,17 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    /// Hands the lines on once the turn's work is done: when the loop is about to wait, or on
+    /// a posted event where this thread has no loop to tell of that yet.
+    void handOnAtTurnEnd();
+    void onLoopAboutToWait();
+
     Flush flush_;
     std::chrono::milliseconds leastGap_;
     std::vector<std::string> pending_;
-    bool posted_ = false;
+    bool due_ = false;     ///< lines wait for the end of this turn
+    bool posted_ = false;  ///< an event is posted for them
+    QMetaObject::Connection loopWaits_;
     QElapsedTimer sinceFlush_;  ///< invalid until the first lines are handed on
     QTimer gapOver_;
 };

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QEventLoop>
+#include <QObject>
+#include <QTimer>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -28,6 +31,38 @@ TEST(BatchedLogSink, TheLinesOfOneTurnGoOnTogetherAndTheNextTurnsAsANewBatch) {
     sink.logLine("three");
     ASSERT_TRUE(test::drainQueuedEvents());
     EXPECT_EQ(batches, (Batches{{"one", "two"}, {"three"}}));
+}
+
+TEST(BatchedLogSink, ALineLoggedWhileABatchIsHandedOnIsNotLeftForTheNextWakeUp) {
+    // Batches go as the loop is about to wait; a line that the hand-on itself logs must not
+    // wait for whatever wakes the loop next (here: nothing before the guard's 5 s).
+    Batches batches;
+    QEventLoop loop;
+    BatchedLogSink* self = nullptr;
+    BatchedLogSink sink([&](const std::vector<std::string>& lines) {
+        batches.push_back(lines);
+        if (batches.size() == 1) {
+            self->logLine("logged by the hand-on");
+        } else {
+            loop.quit();
+        }
+    });
+    self = &sink;
+    bool guardFired = false;
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [&] {
+        guardFired = true;
+        loop.quit();
+    });
+    guard.start(test::kIoDeadline);
+    QTimer turn;  // kept, unlike a single-shot call's, which would post its own deletion
+    turn.setSingleShot(true);
+    QObject::connect(&turn, &QTimer::timeout, [&] { sink.logLine("from a turn"); });
+    turn.start(0);
+    loop.exec();
+    EXPECT_FALSE(guardFired);
+    EXPECT_EQ(batches, (Batches{{"from a turn"}, {"logged by the hand-on"}}));
 }
 
 TEST(BatchedLogSink, WithALeastGapLinesWithinItWaitForItsEndAndNoneIsLost) {
