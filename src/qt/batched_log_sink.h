@@ -3,10 +3,9 @@
 // of radio reports costs one list update or one write, not one per line. The lines go when the
 // loop is about to wait again, still inside the turn that logged them: no event is posted for
 // them, so a report read on arrival wakes the loop once, not once more for its log line. Given
-// a least gap, it
-// hands lines on at most that often: the first line after a quiet spell at once, those that
-// follow it within the gap together when the gap is over. Lines still pending when the sink goes
-// are handed on then, so a stop never loses the last lines.
+// a least gap, it hands lines on at most that often: the first line after a quiet spell at
+// once, those that follow it within the gap together when the gap is over. Lines still pending
+// when the sink goes are handed on then, so a stop never loses the last lines.
 
 #include <QElapsedTimer>
 #include <QEvent>
