@@ -16,6 +16,7 @@
 #include "core/startup/gateway_startup.h"
 #include "launch/commands.h"
 #include "qt/console_log.h"
+#include "qt/plain_event_loop.h"
 #include "qt/stop_signals.h"
 #include "runtime/qt_start_platform.h"
 #include "ui/window_front_end.h"
@@ -58,6 +59,7 @@ int runWindow(const GatewayStart& start, int argc, char** argv) {
     }
     // The stop signals are blocked before the toolkit starts its threads, which inherit it.
     StopSignals::blockStopSignals();
+    choosePlainEventLoop();
     QApplication app(argc, argv);
     // The program ends with the main window's unload steps, not with the last window closed.
     QApplication::setQuitOnLastWindowClosed(false);

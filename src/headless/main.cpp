@@ -14,6 +14,7 @@
 #include "headless/systemd_notifier.h"
 #include "launch/commands.h"
 #include "qt/console_log.h"
+#include "qt/plain_event_loop.h"
 #include "qt/stop_signals.h"
 #include "runtime/qt_start_platform.h"
 
@@ -23,6 +24,7 @@ namespace {
 int runHeadless(const GatewayStart& start, int argc, char** argv) {
     // The stop signals are blocked before any thread exists, so that every thread inherits it.
     StopSignals::blockStopSignals();
+    choosePlainEventLoop();
     QCoreApplication app(argc, argv);
     // Under systemd, standard output may be a stream into the journal, which keeps its own
     // time stamps and reads a priority from each line.

@@ -1,5 +1,6 @@
 #include "qt/batched_log_sink.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <utility>
 
@@ -9,12 +10,7 @@ namespace {
 constexpr QEvent::Type kFlushEvent = QEvent::User;
 }  // namespace
 
-BatchedLogSink::BatchedLogSink(Flush handOn, std::chrono::milliseconds leastGap)
-    : flush_(std::move(handOn)), leastGap_(leastGap) {
-    gapOver_.setSingleShot(true);
-    gapOver_.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&gapOver_, &QTimer::timeout, this, [this] { flush(); });
-}
+BatchedLogSink::BatchedLogSink(Flush handOn) : flush_(std::move(handOn)) {}
 
 BatchedLogSink::~BatchedLogSink() {
     flush();
@@ -22,12 +18,23 @@ BatchedLogSink::~BatchedLogSink() {
 
 void BatchedLogSink::logLine(const std::string& line) {
     pending_.push_back(line);
-    if (posted_ || gapOver_.isActive()) {
+    if (due_ || posted_) {
         return;
     }
-    if (leastGap_.count() > 0 && sinceFlush_.isValid() &&
-        sinceFlush_.elapsed() < leastGap_.count()) {
-        gapOver_.start(static_cast<int>(leastGap_.count() - sinceFlush_.elapsed()));
+    handOnAtTurnEnd();
+}
+
+void BatchedLogSink::handOnAtTurnEnd() {
+    if (!loopWaits_) {
+        // The dispatcher comes with the thread's first loop (or the application); a sink made
+        // before it posts until then.
+        if (QAbstractEventDispatcher* loop = QAbstractEventDispatcher::instance(thread())) {
+            loopWaits_ = QObject::connect(loop, &QAbstractEventDispatcher::aboutToBlock, this,
+                                          [this] { onLoopAboutToWait(); });
+        }
+    }
+    if (loopWaits_) {
+        due_ = true;
         return;
     }
     posted_ = true;
@@ -37,12 +44,26 @@ void BatchedLogSink::logLine(const std::string& line) {
         new QEvent(kFlushEvent));  // NOLINT(cppcoreguidelines-owning-memory)
 }
 
+void BatchedLogSink::onLoopAboutToWait() {
+    if (!due_) {
+        return;
+    }
+    flush();
+    if (due_ && !posted_) {
+        // Lines logged by the hand-on itself: the loop is about to wait, so they are not left
+        // for whatever wakes it next.
+        posted_ = true;
+        QCoreApplication::postEvent(
+            this,
+            new QEvent(kFlushEvent));  // NOLINT(cppcoreguidelines-owning-memory)
+    }
+}
+
 void BatchedLogSink::flush() {
     if (pending_.empty()) {
         return;
     }
-    gapOver_.stop();
-    sinceFlush_.start();
+    due_ = false;
     // The handler may log in turn: those lines start the next batch.
     const std::vector<std::string> lines = std::exchange(pending_, {});
     if (flush_) {

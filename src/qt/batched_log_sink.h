@@ -1,15 +1,13 @@
 #pragma once
 // A log sink that gathers the lines of one event-loop turn and hands them on together: a burst
-// of radio reports costs one list update or one write, not one per line. Given a least gap, it
-// hands lines on at most that often: the first line after a quiet spell at once, those that
-// follow it within the gap together when the gap is over. Lines still pending when the sink goes
-// are handed on then, so a stop never loses the last lines.
+// of radio reports costs one list update or one write, not one per line. The lines go when the
+// loop is about to wait again, still inside the turn that logged them: no event is posted for
+// them, so a report read on arrival wakes the loop once, not once more for its log line. Lines
+// still pending when the sink goes are handed on then, so a stop never loses the last lines.
+// (A window's list, which must also move less often, is paced by the core's LogLineBatch.)
 
-#include <QElapsedTimer>
 #include <QEvent>
 #include <QObject>
-#include <QTimer>
-#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -22,8 +20,7 @@ class BatchedLogSink final : public QObject, public LogLineSink {
 public:
     using Flush = std::function<void(const std::vector<std::string>& lines)>;
 
-    explicit BatchedLogSink(Flush handOn,
-                            std::chrono::milliseconds leastGap = std::chrono::milliseconds(0));
+    explicit BatchedLogSink(Flush handOn);
     BatchedLogSink(const BatchedLogSink&) = delete;
     BatchedLogSink& operator=(const BatchedLogSink&) = delete;
     BatchedLogSink(BatchedLogSink&&) = delete;
@@ -38,12 +35,16 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    /// Hands the lines on once the turn's work is done: when the loop is about to wait, or on
+    /// a posted event where this thread has no loop to tell of that yet.
+    void handOnAtTurnEnd();
+    void onLoopAboutToWait();
+
     Flush flush_;
-    std::chrono::milliseconds leastGap_;
     std::vector<std::string> pending_;
-    bool posted_ = false;
-    QElapsedTimer sinceFlush_;  ///< invalid until the first lines are handed on
-    QTimer gapOver_;
+    bool due_ = false;     ///< lines wait for the end of this turn
+    bool posted_ = false;  ///< an event is posted for them
+    QMetaObject::Connection loopWaits_;
 };
 
 }  // namespace mvs

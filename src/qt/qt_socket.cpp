@@ -115,6 +115,11 @@ void QtSocket::send(const Bytes& data) {
         return;
     }
     socket_->write(data.data(), static_cast<qint64>(data.size()));
+    // Into the system now, inside this call, rather than on the loop's next turn: a report
+    // leaves without a second turn of the loop. What the system does not take waits in Qt's
+    // buffer for room as before. A failure here raises no event inside the
+    // call: Qt's error and disconnect signals only queue the end, which the loop delivers.
+    socket_->flush();
 }
 
 Bytes QtSocket::readAll() {

@@ -51,7 +51,8 @@ public:
     /// 1..65535 fails at once.
     std::optional<std::string> connectTo(const std::string& host, int port) override;
     void close() override;
-    /// Ignored unless connected.
+    /// Ignored unless connected. Hands the bytes to the system before it returns, as far as
+    /// the system takes them without blocking.
     void send(const Bytes& data) override;
     [[nodiscard]] Bytes readAll() override;
     [[nodiscard]] std::size_t pendingSendBytes() const override;

@@ -98,6 +98,7 @@ void serCOMM::closePort() noexcept {
     ::tcflush(port_.get(), TCIOFLUSH);
     ::ioctl(port_.get(), TIOCNXCL);
     port_.reset();  // also releases the lock
+    counted_ = 0;
     unwritten_.drop();
 }
 
@@ -110,17 +111,23 @@ int serCOMM::CommInCount() {
     if (count == 0) {
         throwIfHungUp(fd);
     }
-    return queueCount(static_cast<std::size_t>(count));
+    counted_ = static_cast<std::size_t>(count);
+    return queueCount(counted_);
 }
 
 Bytes serCOMM::CommRead() {
     const int fd = descriptor();
+    const std::size_t counted = std::exchange(counted_, 0);
     Bytes data;
     std::array<char, 4096> buffer{};
     while (data.size() < kReadLimit) {
         const ssize_t got = ::read(fd, buffer.data(), buffer.size());
         if (got > 0) {
             data.append(buffer.data(), static_cast<std::size_t>(got));
+            if (counted > 0 && data.size() >= counted &&
+                static_cast<std::size_t>(got) < buffer.size() / 2) {
+                break;  // everything counted, and the line was far from full: it had no more
+            }
             continue;
         }
         if (got < 0 && errno == EINTR) {

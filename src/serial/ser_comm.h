@@ -47,7 +47,11 @@ public:
     /// gone.
     [[nodiscard]] int CommInCount() override;
     /// Every byte waiting at this moment, empty when there is none; never waits. Throws when
-    /// the device has gone.
+    /// the device has gone. Right after CommInCount, a read that has taken the bytes counted
+    /// and comes back well short of a full buffer ends it: the line was empty then, and a read
+    /// to prove it (which the driver refuses) would cost a call per report. Bytes that come
+    /// after are news for the next call, as they are after a refused read. A busy line, whose
+    /// reads come back full, is read until the driver has no more.
     [[nodiscard]] Bytes CommRead() override;
     /// Queues `data` and writes what the driver takes now, never waiting; returns how many
     /// bytes still wait. Throws when the line fails (a pulled adapter), dropping them.
@@ -77,6 +81,8 @@ private:
     UniqueFd port_;
     /// Bytes handed to CommWrite that the driver has not taken yet.
     UnwrittenBytes unwritten_;
+    /// What the last CommInCount counted, until the read that follows it.
+    std::size_t counted_ = 0;
 };
 
 }  // namespace mvs

@@ -101,7 +101,15 @@ TEST_F(GatewayWithSimulators, CommandsWithAndWithoutAHeaderAreAcknowledgedAndANa
     }
     EXPECT_THAT(commands, ElementsAre("F1001000Please call the office", "gF200001Meet at the depot",
                                       "G1001001Refused by the radio", "R11001000CH?"));
-    ASSERT_TRUE(gateway->waitForLine(lineContains("<RX> Radio - NAK")));
+    const std::optional<std::string> nak = gateway->waitForLine(lineContains("<RX> Radio - NAK"));
+    ASSERT_TRUE(nak);
+    // The last answer's line may come a moment after its ACK reached the server: the packet
+    // leaves inside the engine's call, the log line at the end of that turn.
+    const std::vector<std::string>& lines = gateway->lines();
+    const auto afterNak =
+        static_cast<std::size_t>(std::find(lines.begin(), lines.end(), *nak) - lines.begin()) + 1;
+    ASSERT_TRUE(gateway->waitForLine(lineContains("<RX> Radio - ACK"), test::kIoDeadline, afterNak))
+        << gateway->allText();
     const auto log = gatewayLog();
     EXPECT_EQ(std::count(log.begin(), log.end(), "<RX> Radio - ACK"), 3);
     EXPECT_EQ(std::count(log.begin(), log.end(), "<BUFFER> Packet from Zantor"), 4);

@@ -1,11 +1,13 @@
-// The log lines of one event-loop turn handed on together; with a least gap, a line after a quiet
-// spell at once and those that follow it within the gap together once it is over.
+// The log lines of one event-loop turn handed on together, as the loop is about to wait, and
+// none left behind when the sink goes.
 
 #include "qt/batched_log_sink.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <QEventLoop>
+#include <QObject>
+#include <QTimer>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,7 +18,6 @@ namespace mvs {
 namespace {
 
 using Batches = std::vector<std::vector<std::string>>;
-using namespace std::chrono_literals;
 
 TEST(BatchedLogSink, TheLinesOfOneTurnGoOnTogetherAndTheNextTurnsAsANewBatch) {
     Batches batches;
@@ -30,33 +31,46 @@ TEST(BatchedLogSink, TheLinesOfOneTurnGoOnTogetherAndTheNextTurnsAsANewBatch) {
     EXPECT_EQ(batches, (Batches{{"one", "two"}, {"three"}}));
 }
 
-TEST(BatchedLogSink, WithALeastGapLinesWithinItWaitForItsEndAndNoneIsLost) {
+TEST(BatchedLogSink, ALineLoggedWhileABatchIsHandedOnIsNotLeftForTheNextWakeUp) {
+    // Batches go as the loop is about to wait; a line that the hand-on itself logs must not
+    // wait for whatever wakes the loop next (here: nothing before the guard's 5 s).
     Batches batches;
-    auto sink = std::make_unique<BatchedLogSink>(
-        [&](const std::vector<std::string>& lines) { batches.push_back(lines); }, 1h);
-    sink->logLine("after a quiet spell");
-    ASSERT_TRUE(test::drainQueuedEvents());
-    EXPECT_EQ(batches, (Batches{{"after a quiet spell"}})) << "the first line waits for no gap";
-
-    sink->logLine("soon after");
-    sink->logLine("and again");
-    ASSERT_TRUE(test::drainQueuedEvents());
-    EXPECT_EQ(batches.size(), 1U) << "handed on within the gap";
-
-    sink.reset();  // a stop hands on what waits
-    EXPECT_EQ(batches, (Batches{{"after a quiet spell"}, {"soon after", "and again"}}));
+    QEventLoop loop;
+    BatchedLogSink* self = nullptr;
+    BatchedLogSink sink([&](const std::vector<std::string>& lines) {
+        batches.push_back(lines);
+        if (batches.size() == 1) {
+            self->logLine("logged by the hand-on");
+        } else {
+            loop.quit();
+        }
+    });
+    self = &sink;
+    bool guardFired = false;
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [&] {
+        guardFired = true;
+        loop.quit();
+    });
+    guard.start(test::kIoDeadline);
+    QTimer turn;  // kept, unlike a single-shot call's, which would post its own deletion
+    turn.setSingleShot(true);
+    QObject::connect(&turn, &QTimer::timeout, [&] { sink.logLine("from a turn"); });
+    turn.start(0);
+    loop.exec();
+    EXPECT_FALSE(guardFired);
+    EXPECT_EQ(batches, (Batches{{"from a turn"}, {"logged by the hand-on"}}));
 }
 
-TEST(BatchedLogSink, LinesHeldForTheGapGoOnOnceItIsOver) {
+TEST(BatchedLogSink, LinesStillWaitingWhenTheSinkGoesAreHandedOn) {
     Batches batches;
-    BatchedLogSink sink([&](const std::vector<std::string>& lines) { batches.push_back(lines); },
-                        20ms);
-    sink.logLine("first");
-    ASSERT_TRUE(test::drainQueuedEvents());
-    sink.logLine("second");
-    sink.logLine("third");
-    EXPECT_TRUE(test::waitUntil([&] { return batches.size() == 2; }));
-    EXPECT_EQ(batches, (Batches{{"first"}, {"second", "third"}}));
+    auto sink = std::make_unique<BatchedLogSink>(
+        [&](const std::vector<std::string>& lines) { batches.push_back(lines); });
+    sink->logLine("last words");
+    sink->logLine("and more");
+    sink.reset();  // a stop hands on what waits
+    EXPECT_EQ(batches, (Batches{{"last words", "and more"}}));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <QTcpSocket>
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <ostream>
 #include <sstream>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #if defined(__linux__)
+#include <poll.h>
 #include <sys/socket.h>
 #endif
 
@@ -212,6 +214,69 @@ TEST_F(QtSocketTest, ResetByThePeerGivesOneError10054AndState9) {
     ASSERT_TRUE(drainQueuedEvents());
     EXPECT_THAT(recorder.events, ElementsAre("connect", "error 10054"));
     EXPECT_EQ(recorder.lastErrorText, "Connection reset by peer");
+    EXPECT_EQ(socket.state(), kSocketError);
+}
+#endif
+
+#if defined(__linux__)
+TEST_F(QtSocketTest, ASentPacketIsWithThePeerWithoutTheLoopTurning) {
+    QTcpSocket* peer = connectToServer();
+    ASSERT_NE(peer, nullptr);
+    socket.send("report");
+    EXPECT_EQ(socket.pendingSendBytes(), 0U);
+    // Read below Qt, so that no event of this thread runs meanwhile.
+    const int fd = static_cast<int>(peer->socketDescriptor());
+    pollfd arrived{fd, POLLIN, 0};
+    ASSERT_EQ(::poll(&arrived, 1, static_cast<int>(test::kIoDeadline.count())), 1);
+    std::array<char, 16> received{};
+    const ssize_t got = ::recv(fd, received.data(), received.size(), 0);
+    ASSERT_GT(got, 0);
+    EXPECT_EQ(Bytes(received.data(), static_cast<std::size_t>(got)), "report");
+}
+
+TEST_F(QtSocketTest, ASendThatMeetsAResetRaisesNoEventInsideTheCallAndTheLoopTellsOfIt) {
+    // The packet is handed to the system inside send(); the write that fails there must not
+    // call the engine back from inside its own call: the end comes from the loop, and the
+    // state moves only with it.
+    QTcpSocket* peer = connectToServer();
+    ASSERT_NE(peer, nullptr);
+    const linger resetOnClose{1, 0};
+    ASSERT_EQ(::setsockopt(static_cast<int>(peer->socketDescriptor()), SOL_SOCKET, SO_LINGER,
+                           &resetOnClose, sizeof resetOnClose),
+              0);
+    peer->abort();
+    // The reset reaches our end without the loop running (which would tell of it first).
+    pollfd reset{static_cast<int>(qt_->socketDescriptor()), POLLIN, 0};
+    ASSERT_EQ(::poll(&reset, 1, static_cast<int>(test::kIoDeadline.count())), 1);
+
+    bool inSend = false;
+    std::vector<std::string> insideSend;
+    SocketEvents events = recorder.sinkFor(socket);
+    const auto note = [&](const std::string& event) {
+        if (inSend) {
+            insideSend.push_back(event);
+        }
+    };
+    events.onError = [&, onError = events.onError](int number, const std::string& text) {
+        note("error");
+        onError(number, text);
+    };
+    events.onClose = [&, onClose = events.onClose] {
+        note("close");
+        onClose();
+    };
+    socket.setEvents(events);
+    inSend = true;
+    for (int packet = 0; packet < 3; ++packet) {
+        socket.send("report");
+    }
+    inSend = false;
+    EXPECT_THAT(insideSend, IsEmpty());
+    EXPECT_EQ(socket.state(), kSocketConnected) << "nothing has told of the end yet";
+
+    ASSERT_TRUE(waitUntil([this] { return recorder.hasEnd(); }));
+    ASSERT_TRUE(drainQueuedEvents());
+    EXPECT_THAT(recorder.events, ElementsAre("connect", "error 10054"));
     EXPECT_EQ(socket.state(), kSocketError);
 }
 #endif

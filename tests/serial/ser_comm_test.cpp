@@ -74,6 +74,31 @@ TEST_F(SerCommTest, OneReadTakesEverythingWaiting) {
     EXPECT_EQ(port.CommInCount(), 0);
 }
 
+TEST_F(SerCommTest, AReadAfterTheCountLeavesWhatComesLaterForTheNextReadAndLosesNothing) {
+    // The read that follows a count stops once it has what was counted, without asking the
+    // line again: nothing that came before it is left behind, and what comes after is read
+    // by the next call.
+    port.CommOpen(pty.name(), "9600");
+    pty.send("\x02one\x03");
+    ASSERT_TRUE(pollUntil([&] { return port.CommInCount() == 5; }));
+    EXPECT_EQ(port.CommRead(), "\x02one\x03");
+
+    pty.send("\x02two\x03");
+    ASSERT_TRUE(pollUntil([&] { return port.CommInCount() == 5; }));
+    pty.send("\x02three\x03");
+    ASSERT_TRUE(pollUntil([&] { return pty.slaveInCount() == 12; }));
+    EXPECT_EQ(port.CommRead(), "\x02two\x03\x02three\x03")
+        << "what came between the count and the read is read with it";
+
+    // A large count (a line that has been filling) is taken in full by the one call.
+    const Bytes burst(3000, '\x02');
+    pty.send(burst);
+    ASSERT_TRUE(pollUntil([&] { return port.CommInCount() == 3000; }));
+    EXPECT_EQ(port.CommRead(), burst);
+    EXPECT_EQ(port.CommInCount(), 0);
+    EXPECT_EQ(port.CommRead(), "");
+}
+
 TEST_F(SerCommTest, OpenAndCloseDiscardWhatWasWaiting) {
     termios quiet = pty.slaveTermios();
     cfmakeraw(&quiet);  // no echo of the stale bytes back to the far end

@@ -29,6 +29,8 @@ constexpr std::size_t kOutboxLimit = 1 << 20;
 constexpr std::size_t kMaxTypedLine = 1 << 20;
 /// Reads per connection per turn of the loop, so one busy peer cannot starve the others.
 constexpr int kReadsPerTurn = 16;
+/// How long a connection the server closed is read for its peer's close at the most.
+constexpr auto kCloseDrain = std::chrono::seconds(5);
 /// How long a half-sent packet stands before the connection is reset.
 constexpr auto kResetDelay = std::chrono::milliseconds(200);
 /// The command whose packet is cut in half by a reset.
@@ -62,7 +64,7 @@ std::string numbered(std::string_view description, int number) {
 
 /// A connection that takes packets: open, and not about to be reset.
 bool usable(const auto& connection) {
-    return connection.socket.valid() && !connection.resetAt;
+    return connection.socket.valid() && !connection.resetAt && !connection.drainUntil;
 }
 
 std::string numbered(std::string_view word, int number, std::string_view rest) {
@@ -192,6 +194,15 @@ void ServerSim::readConnection(Connection& connection, ToolTime now) {
     std::array<char, 4096> buffer{};
     for (int reads = 0; reads < kReadsPerTurn && connection.socket.valid(); ++reads) {
         const ssize_t got = ::recv(connection.socket.get(), buffer.data(), buffer.size(), 0);
+        if (connection.drainUntil) {
+            if (got == 0 || (got < 0 && errno != EINTR && !wouldBlock(errno))) {
+                connection.socket.reset();  // the peer has closed too
+            }
+            if (got <= 0) {
+                return;
+            }
+            continue;
+        }
         if (got == 0) {
             lost(connection, "");
             return;
@@ -296,8 +307,14 @@ void ServerSim::runTimers(ToolTime now) {
             }
             continue;
         }
+        if (connection.drainUntil) {
+            if (now >= *connection.drainUntil) {
+                connection.socket.reset();
+            }
+            continue;
+        }
         if (connection.closeAt && now >= *connection.closeAt) {
-            closeConnection(connection);
+            closeConnection(connection, now);
             continue;
         }
         if (connection.nextKeepalive && now >= *connection.nextKeepalive) {
@@ -374,7 +391,7 @@ bool ServerSim::perform(const ServerAction& action, ToolTime now) {
             resetConnection(*connection, now);
             break;
         case ServerAction::Kind::Close:
-            closeConnection(*connection);
+            closeConnection(*connection, now);
             break;
         case ServerAction::Kind::StopReading:
             connection->reading = false;
@@ -462,10 +479,15 @@ void ServerSim::resetConnection(Connection& connection, ToolTime now) {
     connection.resetAt = now + kResetDelay;
 }
 
-void ServerSim::closeConnection(Connection& connection) {
+void ServerSim::closeConnection(Connection& connection, ToolTime now) {
     flush(connection);
     ::shutdown(connection.socket.get(), SHUT_WR);
-    connection.socket.reset();
+    // Closed with bytes unread (the gateway sends reports at any time), the socket would answer
+    // with a reset instead of the orderly close the peer is to see: what comes is read and
+    // dropped until the peer has closed its end.
+    connection.drainUntil = now + kCloseDrain;
+    connection.reading = true;
+    connection.outbox.clear();
     printLine("disconnected " + std::to_string(connection.number));
 }
 
@@ -484,6 +506,7 @@ std::optional<ToolTime> ServerSim::nextWake() const {
     for (const auto& [number, connection] : connections_) {
         wake = earliest(wake, connection.closeAt);
         wake = earliest(wake, connection.resetAt);
+        wake = earliest(wake, connection.drainUntil);
         wake = earliest(wake, connection.nextKeepalive);
     }
     if (runner_ && scriptStarted_) {

@@ -60,6 +60,9 @@ private:
         std::optional<ToolTime> nextKeepalive;
         std::optional<ToolTime> closeAt;
         std::optional<ToolTime> resetAt;  ///< half a packet is out; the reset follows then
+        /// Closed by the server: its end is shut, and what still comes is read and dropped
+        /// until the peer closes too, or until then at the latest.
+        std::optional<ToolTime> drainUntil;
     };
 
     void acceptConnections(ToolTime now);
@@ -78,7 +81,7 @@ private:
     void queue(Connection& connection, std::string_view bytes);
     void flush(Connection& connection);
     void resetConnection(Connection& connection, ToolTime now);
-    void closeConnection(Connection& connection);
+    void closeConnection(Connection& connection, ToolTime now);
     /// Ends a connection the peer closed or broke; `reason` is empty for an orderly close.
     void lost(Connection& connection, const std::string& reason);
     void removeClosed();
