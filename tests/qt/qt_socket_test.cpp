@@ -200,15 +200,23 @@ TEST_F(QtSocketTest, DataSentJustBeforeThePeerClosesComesBeforeTheCloseEvent) {
 }
 
 #if defined(__linux__)
+/// The peer goes with a reset: a zero linger time makes its close a reset instead of a FIN.
+bool resetByPeer(QTcpSocket& peer) {
+    const linger resetOnClose{1, 0};
+    if (::setsockopt(static_cast<int>(peer.socketDescriptor()), SOL_SOCKET, SO_LINGER,
+                     &resetOnClose, sizeof resetOnClose) != 0) {
+        return false;
+    }
+    peer.abort();
+    return true;
+}
+#endif
+
+#if defined(__linux__)
 TEST_F(QtSocketTest, ResetByThePeerGivesOneError10054AndState9) {
     QTcpSocket* peer = connectToServer();
     ASSERT_NE(peer, nullptr);
-    // A zero linger time makes the close a reset instead of an orderly FIN.
-    const linger resetOnClose{1, 0};
-    ASSERT_EQ(::setsockopt(static_cast<int>(peer->socketDescriptor()), SOL_SOCKET, SO_LINGER,
-                           &resetOnClose, sizeof resetOnClose),
-              0);
-    peer->abort();
+    ASSERT_TRUE(resetByPeer(*peer));
 
     ASSERT_TRUE(waitUntil([this] { return recorder.hasEnd(); }));
     ASSERT_TRUE(drainQueuedEvents());
@@ -240,11 +248,7 @@ TEST_F(QtSocketTest, ASendThatMeetsAResetRaisesNoEventInsideTheCallAndTheLoopTel
     // state moves only with it.
     QTcpSocket* peer = connectToServer();
     ASSERT_NE(peer, nullptr);
-    const linger resetOnClose{1, 0};
-    ASSERT_EQ(::setsockopt(static_cast<int>(peer->socketDescriptor()), SOL_SOCKET, SO_LINGER,
-                           &resetOnClose, sizeof resetOnClose),
-              0);
-    peer->abort();
+    ASSERT_TRUE(resetByPeer(*peer));
     // The reset reaches our end without the loop running (which would tell of it first).
     pollfd reset{static_cast<int>(qt_->socketDescriptor()), POLLIN, 0};
     ASSERT_EQ(::poll(&reset, 1, static_cast<int>(test::kIoDeadline.count())), 1);
