@@ -19,25 +19,13 @@
 #include "core/ports.h"
 #include "posix/pipe.h"
 #include "posix/pseudo_terminal.h"
+#include "support/serial_port_waits.h"
 
 namespace mvs::test {
 
 using namespace std::chrono_literals;
 using std::chrono::milliseconds;
 using std::chrono::steady_clock;
-
-/// Waits until `condition` holds, checking every millisecond; false when the time runs out.
-template <class Condition>
-bool pollUntil(Condition condition, milliseconds timeout = 5s) {
-    const auto deadline = steady_clock::now() + timeout;
-    while (!condition()) {
-        if (steady_clock::now() >= deadline) {
-            return false;
-        }
-        ::poll(nullptr, 0, 1);
-    }
-    return true;
-}
 
 class Pty {
 public:

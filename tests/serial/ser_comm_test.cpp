@@ -16,30 +16,10 @@ namespace {
 
 using test::pollUntil;
 using test::Pty;
+using test::readFromPort;
+using test::serialErrorOf;
 using ::testing::MatchesRegex;
 using namespace std::chrono_literals;
-
-/// What the port reads until `count` bytes have come or the time runs out.
-Bytes readFromPort(serCOMM& port, std::size_t count, std::chrono::milliseconds timeout = 5s) {
-    Bytes data;
-    pollUntil(
-        [&] {
-            data += port.CommRead();
-            return data.size() >= count;
-        },
-        timeout);
-    return data;
-}
-
-/// The text of the SerialError that `call` throws; nullopt when it throws none.
-std::optional<std::string> errorOf(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const SerialError& error) {
-        return error.what();
-    }
-    return std::nullopt;
-}
 
 class SerCommTest : public ::testing::Test {
 protected:
@@ -119,7 +99,8 @@ TEST_F(SerCommTest, ASecondOpenOfTheDeviceIsRefusedAndTheFirstKeepsWorking) {
     port.CommOpen(pty.name(), "9600");
     serCOMM second;
 
-    EXPECT_EQ(errorOf([&] { second.CommOpen(pty.name(), "9600"); }), "Device or resource busy");
+    EXPECT_EQ(serialErrorOf([&] { second.CommOpen(pty.name(), "9600"); }),
+              "Device or resource busy");
     EXPECT_FALSE(second.CommIsOpen());
 
     pty.send("\x02hello\x03");
@@ -142,7 +123,7 @@ TEST_F(SerCommTest, DestroyingAnOpenObjectReleasesThePort) {
 }
 
 TEST_F(SerCommTest, AMissingDeviceRaisesTheSystemTextAndTheObjectStaysReusable) {
-    EXPECT_EQ(errorOf([&] { port.CommOpen("/dev/no-such-serial-port", "9600"); }),
+    EXPECT_EQ(serialErrorOf([&] { port.CommOpen("/dev/no-such-serial-port", "9600"); }),
               "No such file or directory");
     EXPECT_FALSE(port.CommIsOpen());
 
@@ -151,7 +132,7 @@ TEST_F(SerCommTest, AMissingDeviceRaisesTheSystemTextAndTheObjectStaysReusable) 
 }
 
 TEST_F(SerCommTest, ADeviceThatIsNoSerialLineIsRefused) {
-    EXPECT_EQ(errorOf([&] { port.CommOpen("/dev/null", "9600"); }),
+    EXPECT_EQ(serialErrorOf([&] { port.CommOpen("/dev/null", "9600"); }),
               "Inappropriate ioctl for device");
     EXPECT_FALSE(port.CommIsOpen());
 }
@@ -160,7 +141,7 @@ TEST_F(SerCommTest, OpeningAnOpenObjectRaisesAndLeavesBothPortsAlone) {
     port.CommOpen(pty.name(), "9600");
     Pty other;
 
-    EXPECT_EQ(errorOf([&] { port.CommOpen(other.name(), "19200"); }), "Port already open");
+    EXPECT_EQ(serialErrorOf([&] { port.CommOpen(other.name(), "19200"); }), "Port already open");
 
     pty.send("still here");
     EXPECT_EQ(readFromPort(port, 10), "still here");
@@ -172,10 +153,10 @@ TEST_F(SerCommTest, OpeningAnOpenObjectRaisesAndLeavesBothPortsAlone) {
 TEST_F(SerCommTest, AClosedObjectRefusesIoAndClosesQuietly) {
     port.CommClose();
     EXPECT_FALSE(port.CommIsOpen());
-    EXPECT_EQ(errorOf([&] { (void)port.CommInCount(); }), "Bad file descriptor");
-    EXPECT_EQ(errorOf([&] { (void)port.CommRead(); }), "Bad file descriptor");
-    EXPECT_EQ(errorOf([&] { (void)port.CommWrite("x"); }), "Bad file descriptor");
-    EXPECT_EQ(errorOf([&] { (void)port.CommWriteMore(); }), "Bad file descriptor");
+    EXPECT_EQ(serialErrorOf([&] { (void)port.CommInCount(); }), "Bad file descriptor");
+    EXPECT_EQ(serialErrorOf([&] { (void)port.CommRead(); }), "Bad file descriptor");
+    EXPECT_EQ(serialErrorOf([&] { (void)port.CommWrite("x"); }), "Bad file descriptor");
+    EXPECT_EQ(serialErrorOf([&] { (void)port.CommWriteMore(); }), "Bad file descriptor");
 }
 
 TEST_F(SerCommTest, AWriteLargerThanTheDriverQueueGoesOnAsTheFarEndReads) {
@@ -227,7 +208,7 @@ TEST_F(SerCommTest, ClosingDropsWhatWaitsToBeWritten) {
     port.CommOpen(pty.name(), "9600");
     ASSERT_GT(port.CommWrite(Bytes(1 << 20, 'x')), 0U);
     port.CommClose();
-    EXPECT_EQ(errorOf([&] { (void)port.CommWriteMore(); }), "Bad file descriptor");
+    EXPECT_EQ(serialErrorOf([&] { (void)port.CommWriteMore(); }), "Bad file descriptor");
 
     // The port's own queue went with the close; what the driver had already passed on to the
     // far end is out of the port's reach.
@@ -260,7 +241,7 @@ TEST_P(VanishedDeviceTest, TheNextCallThrows) {
     port.CommOpen(pty.name(), "9600");
     pty.closeMaster();
 
-    const auto error = errorOf([&] {
+    const auto error = serialErrorOf([&] {
         switch (GetParam()) {
             case PortCall::InCount:
                 (void)port.CommInCount();

@@ -11,6 +11,7 @@
 #include <optional>
 #include <utility>
 
+#include "support/serial_port_waits.h"
 #include "win32/com_pair.h"
 #include "win32/loop_rig.h"
 #include "win32/win32_timer.h"
@@ -103,12 +104,7 @@ TEST_F(DrainedSerialPortTest, BytesAHandlerLeavesDoNotKeepTheLoopCallingAndAreRe
     radio.CommWrite("\x02late\x03");
     EXPECT_TRUE(rig.runFor());
     EXPECT_EQ(calls, 1) << "called again for bytes it had been told of";
-    Bytes read;
-    for (int tries = 0; tries < 5000 && read.size() < 6; ++tries) {
-        read += port.CommRead();
-        ::Sleep(1);
-    }
-    EXPECT_EQ(read, "\x02late\x03");
+    EXPECT_EQ(test::readFromPort(port, 6), "\x02late\x03");
 }
 
 TEST_F(DrainedSerialPortTest, AClosedPortIsNotWatched) {

@@ -9,46 +9,18 @@
 #include <string>
 #include <utility>
 
+#include "support/serial_port_waits.h"
 #include "win32/com_pair.h"
 
 namespace mvs {
 namespace {
 
 using test::comPair;
+using test::pollUntil;
+using test::readFromPort;
+using test::serialErrorOf;
 
 using namespace std::chrono_literals;
-
-/// Waits until `condition` holds, looking every millisecond; false when the time runs out.
-bool pollUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 5s) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() >= deadline) {
-            return false;
-        }
-        ::Sleep(1);
-    }
-    return true;
-}
-
-Bytes readFrom(serCOMM& port, std::size_t count, std::chrono::milliseconds timeout = 5s) {
-    Bytes data;
-    pollUntil(
-        [&] {
-            data += port.CommRead();
-            return data.size() >= count;
-        },
-        timeout);
-    return data;
-}
-
-std::optional<std::string> errorOf(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const SerialError& error) {
-        return error.what();
-    }
-    return std::nullopt;
-}
 
 class SerCommTest : public ::testing::Test {
 protected:
@@ -68,11 +40,11 @@ TEST_F(SerCommTest, CarriesEveryByteValueBothWays) {
         all += static_cast<char>(i);
     }
     EXPECT_EQ(ours.CommWrite(all), 0U);
-    EXPECT_EQ(readFrom(radio, all.size()), all);
+    EXPECT_EQ(readFromPort(radio, all.size()), all);
     EXPECT_EQ(radio.CommWrite("\x02"
                               "0,ACK\x03"),
               0U);
-    EXPECT_EQ(readFrom(ours, 7),
+    EXPECT_EQ(readFromPort(ours, 7),
               "\x02"
               "0,ACK\x03");
 }
@@ -110,7 +82,7 @@ TEST_F(SerCommTest, WaitingBytesCanBeGivenUp) {
     // more: read it all, so that none of it is still on its way when the next test opens the
     // same pair.
     const std::size_t taken = data.size() - waiting;
-    EXPECT_EQ(readFrom(radio, taken, 30s).size(), taken);
+    EXPECT_EQ(readFromPort(radio, taken, 30s).size(), taken);
 }
 
 TEST_F(SerCommTest, TheDriverTakesTheSettingsText) {
@@ -120,7 +92,7 @@ TEST_F(SerCommTest, TheDriverTakesTheSettingsText) {
     ours.CommSet("letters only");
     EXPECT_EQ(ours.lineState().BaudRate, 9600U);
     EXPECT_EQ(ours.CommWrite("after"), 0U);
-    EXPECT_EQ(readFrom(radio, 5), "after");
+    EXPECT_EQ(readFromPort(radio, 5), "after");
 }
 
 TEST(LineControlBlock, CarriesTheSettingsAndTheFlagWord) {
@@ -155,26 +127,26 @@ TEST(LineControlBlock, CarriesTheSettingsAndTheFlagWord) {
 }
 
 TEST_F(SerCommTest, OpeningAnOpenObjectRaisesAndLeavesThePortAlone) {
-    EXPECT_EQ(errorOf([&] { ours.CommOpen(ours.devicePathOf(comPair()->first), "9600"); }),
+    EXPECT_EQ(serialErrorOf([&] { ours.CommOpen(ours.devicePathOf(comPair()->first), "9600"); }),
               "Port already open");
     EXPECT_TRUE(ours.CommIsOpen());
     EXPECT_EQ(ours.CommWrite("still"), 0U);
-    EXPECT_EQ(readFrom(radio, 5), "still");
+    EXPECT_EQ(readFromPort(radio, 5), "still");
 }
 
 TEST_F(SerCommTest, AClosedObjectRefusesIoClosesQuietlyAndOpensAgain) {
     ours.CommClose();
     ours.CommClose();
     EXPECT_FALSE(ours.CommIsOpen());
-    EXPECT_TRUE(errorOf([&] { (void)ours.CommRead(); }).has_value());
-    EXPECT_TRUE(errorOf([&] { (void)ours.CommWrite("x"); }).has_value());
+    EXPECT_TRUE(serialErrorOf([&] { (void)ours.CommRead(); }).has_value());
+    EXPECT_TRUE(serialErrorOf([&] { (void)ours.CommWrite("x"); }).has_value());
     ours.CommOpen(ours.devicePathOf(comPair()->first), "9600");
     EXPECT_TRUE(ours.CommIsOpen());
 }
 
 TEST(SerComm, AMissingPortRaisesTheSystemsTextAndTheObjectStaysReusable) {
     serCOMM port;
-    const auto error = errorOf([&] { port.CommOpen(port.devicePathOf(199), "9600"); });
+    const auto error = serialErrorOf([&] { port.CommOpen(port.devicePathOf(199), "9600"); });
     ASSERT_TRUE(error.has_value());
     EXPECT_FALSE(error->empty());
     EXPECT_EQ(error->find('\r'), std::string::npos);
