@@ -16,6 +16,7 @@
 #include "core/gateway.h"
 #include "core/log/event_log.h"
 #include "core/server/packet.h"
+#include "engine/loopback_radio_rig.h"
 #include "fakes/recording_view.h"
 #include "qt/event_loop_wait.h"
 #include "qt/loopback_server.h"
@@ -35,15 +36,10 @@ using test::kLoginFrame;
 using test::kOkFrame;
 using test::qbytes;
 
-class EngineLoopbackTest : public ::testing::Test {
+class EngineLoopbackTest : public ::testing::Test, protected test::LoopbackRadioRig {
 protected:
     void SetUp() override {
         ASSERT_TRUE(server.isListening());
-        settings.comDevice = pty.name();
-        settings.serverPort[0] = server.port();
-        settings.serverPassword[0] = "secret";
-        log.addSink(view);
-        log.setAttention(&view);
         runtime =
             std::make_unique<GatewayRuntime>(settings, clock, log, view, PortRecovery::ByInit);
         runtime->start();
@@ -56,24 +52,7 @@ protected:
     }
 
     /// Accepts the gateway's connection and logs it in.
-    QTcpSocket* logIn() {
-        // A new connection's bytes are looked at alone: a keep-alive left over from the last
-        // one must not pass for this one's answer to the log-in.
-        received = test::ReceivedBytes{};
-        QTcpSocket* peer = server.accept();
-        if (peer == nullptr) {
-            return nullptr;
-        }
-        EXPECT_EQ(test::readExactly(*peer, kLoginFrame.size()), kLoginFrame);
-        peer->write(kOkFrame);
-        EXPECT_TRUE(serverReceives(*peer, kKeepAliveA));
-        return peer;
-    }
-
-    /// Waits until the bytes of `frame` are among what the server received.
-    bool serverReceives(QTcpSocket& peer, const QByteArray& frame) {
-        return received.receive(peer, frame);
-    }
+    QTcpSocket* logIn() { return acceptLogIn(); }
 
     /// What the radio receives, read from the pseudo-terminal's far end while the event loop
     /// keeps the gateway running.
@@ -90,24 +69,13 @@ protected:
         return got;
     }
 
-    bool logged(const std::string& text) const {
-        const auto texts = view.texts();
-        return std::find(texts.begin(), texts.end(), text) != texts.end();
-    }
     bool loggedStartOf(const std::string& start) const {
         const auto texts = view.texts();
         return std::any_of(texts.begin(), texts.end(),
                            [&](const std::string& text) { return text.starts_with(start); });
     }
 
-    test::LoopbackServer server;
-    test::Pty pty;
-    Settings settings = Settings::defaults();
-    SystemClock clock;
-    EventLog log{clock};
-    test::RecordingView view;
     std::unique_ptr<GatewayRuntime> runtime;
-    test::ReceivedBytes received;
 };
 
 TEST_F(EngineLoopbackTest, LogsInAndCarriesAPositionToTheServer) {

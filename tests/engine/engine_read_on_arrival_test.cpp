@@ -18,6 +18,7 @@
 #include "core/server/packet.h"
 #include "core/startup/engine_parts.h"
 #include "core/startup/platform_engine.h"
+#include "engine/loopback_radio_rig.h"
 #include "fakes/recording_view.h"
 #include "qt/event_loop_wait.h"
 #include "qt/loopback_server.h"
@@ -82,15 +83,10 @@ private:
     int& reads_;
 };
 
-class EngineReadOnArrivalTest : public ::testing::Test {
+class EngineReadOnArrivalTest : public ::testing::Test, protected test::LoopbackRadioRig {
 protected:
     void SetUp() override {
         ASSERT_TRUE(server.isListening());
-        settings.comDevice = pty.name();
-        settings.serverPort[0] = server.port();
-        settings.serverPassword[0] = "secret";
-        log.addSink(view);
-        log.setAttention(&view);
         engine = std::make_unique<PlatformEngine>(
             EngineRequest{settings, clock, log, view, PortRecovery::ByInit, std::nullopt},
             std::make_unique<CountedReadParts>(watcher, reads), EngineServices{});
@@ -110,38 +106,12 @@ protected:
     /// Connects by the connection timer's first tick, given by hand, and logs in.
     QTcpSocket* logIn() {
         gateway().Timer2_Timer(kPrimaryConnection);
-        // A new connection's bytes are looked at alone: a keep-alive left over from the last
-        // one must not pass for this one's answer to the log-in.
-        received = test::ReceivedBytes{};
-        QTcpSocket* peer = server.accept();
-        if (peer == nullptr) {
-            return nullptr;
-        }
-        EXPECT_EQ(test::readExactly(*peer, test::kLoginFrame.size()), test::kLoginFrame);
-        peer->write(test::kOkFrame);
-        EXPECT_TRUE(serverReceives(*peer, test::kKeepAliveA));
-        return peer;
+        return acceptLogIn();
     }
 
-    bool serverReceives(QTcpSocket& peer, const QByteArray& frame) {
-        return received.receive(peer, frame);
-    }
-
-    bool logged(const std::string& text) const {
-        const auto texts = view.texts();
-        return std::find(texts.begin(), texts.end(), text) != texts.end();
-    }
-
-    test::LoopbackServer server;
-    test::Pty pty;
-    Settings settings = Settings::defaults();
-    SystemClock clock;
-    EventLog log{clock};
-    test::RecordingView view;
     QtDescriptorWatcher watcher;
     int reads = 0;
     std::unique_ptr<PlatformEngine> engine;
-    test::ReceivedBytes received;
 };
 
 TEST_F(EngineReadOnArrivalTest, ReportsAndAnAckReachTheServerWithoutAPoll) {
