@@ -86,6 +86,33 @@ def start_server(sims, work):
     return server, port
 
 
+def time_pulls(label, radio, gateway, server, pulls, plug_in, after_pull, loss_timeout,
+               open_timeout, stop_signal=signal.SIGTERM):
+    """Pulls the radio `pulls` times: the cable out (the simulator's SIGUSR1), the loss logged,
+    a pause, then `plug_in(n)` brings a new radio where the gateway looks for it; returns the
+    seconds from each plug-in to the gateway's "is open again"."""
+    times = []
+    try:
+        for n in range(1, pulls + 1):
+            radio.process.send_signal(signal.SIGUSR1)
+            radio.wait_for("unplugged", 10, 0)
+            radio.stop()
+            if after_pull:
+                after_pull()
+            gateway.wait_for(LOSS, loss_timeout)
+            time.sleep(random.uniform(0.3, 2.5))
+            radio = plug_in(n)
+            plugged = time.monotonic()
+            opened = gateway.wait_for(" is open again", open_timeout)
+            times.append(opened - plugged)
+            print(f"{label} pull {n}: {times[-1]:.3f} s", flush=True)
+    finally:
+        gateway.stop(stop_signal)
+        radio.stop()
+        server.stop()
+    return times
+
+
 def measure_linux(build, pulls, work):
     sims = f"{build}/bin"
     server, port = start_server(sims, work)
@@ -100,28 +127,13 @@ def measure_linux(build, pulls, work):
                    input=PASSWORD + "\n", text=True, check=True, stdout=subprocess.DEVNULL)
     gateway = Output([headless, "--settings", ini], f"{work}/linux-gateway.out")
     gateway.wait_for(" Connected", 20)
-    times = []
-    try:
-        for n in range(1, pulls + 1):
-            radio.process.send_signal(signal.SIGUSR1)
-            radio.wait_for("unplugged", 10, 0)
-            radio.stop()
-            os.remove(link)
-            gateway.wait_for(LOSS, 10)
-            time.sleep(random.uniform(0.3, 2.5))
-            radio = Output([f"{sims}/mvsource-radio-sim", "--periodic", "1"],
-                           f"{work}/radio{n}.out")
-            device = radio.first_line()
-            os.symlink(device, link)
-            plugged = time.monotonic()
-            opened = gateway.wait_for(" is open again", 15)
-            times.append(opened - plugged)
-            print(f"linux pull {n}: {times[-1]:.3f} s", flush=True)
-    finally:
-        gateway.stop()
-        radio.stop()
-        server.stop()
-    return times
+    def plug_in(n):
+        new_radio = Output([f"{sims}/mvsource-radio-sim", "--periodic", "1"], f"{work}/radio{n}.out")
+        os.symlink(new_radio.first_line(), link)
+        return new_radio
+
+    return time_pulls("linux", radio, gateway, server, pulls, plug_in,
+                      after_pull=lambda: os.remove(link), loss_timeout=10, open_timeout=15)
 
 
 def wine_com(device, prefix_env):
@@ -152,37 +164,25 @@ def measure_windows(linux_build, windows_build, pulls, work):
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     gateway = Output(["wine", exe, "--settings", ini], f"{work}/windows-gateway.out", env)
     gateway.wait_for(" Connected", 60)
-    times = []
-    try:
-        for n in range(1, pulls + 1):
-            radio.process.send_signal(signal.SIGUSR1)
-            radio.wait_for("unplugged", 10, 0)
-            radio.stop()
-            gateway.wait_for(LOSS, 15)
-            time.sleep(random.uniform(0.3, 2.5))
-            # Wine's COM3 names the old pseudo-terminal: the next radio must get its number.
-            # The kernel gives out the lowest free one, so a radio with a lower one is held
-            # until the right one is there.
-            held = []
-            for attempt in range(20):
-                radio = Output([f"{sims}/mvsource-radio-sim", "--periodic", "1"],
+    def plug_in(n):
+        # Wine's COM3 names the old pseudo-terminal: the next radio must get its number. The
+        # kernel gives out the lowest free one, so a radio with a lower one is held until the
+        # right one is there.
+        held = []
+        for attempt in range(20):
+            new_radio = Output([f"{sims}/mvsource-radio-sim", "--periodic", "1"],
                                f"{work}/wradio{n}-{attempt}.out")
-                if radio.first_line() == device:
-                    break
-                held.append(radio)
-            else:
-                sys.exit(f"no new radio got {device} back")
-            for other in held:
-                other.stop()
-            plugged = time.monotonic()
-            opened = gateway.wait_for(" is open again", 20)
-            times.append(opened - plugged)
-            print(f"windows pull {n}: {times[-1]:.3f} s", flush=True)
-    finally:
-        gateway.stop(signal.SIGINT)
-        radio.stop()
-        server.stop()
-    return times
+            if new_radio.first_line() == device:
+                break
+            held.append(new_radio)
+        else:
+            sys.exit(f"no new radio got {device} back")
+        for other in held:
+            other.stop()
+        return new_radio
+
+    return time_pulls("windows", radio, gateway, server, pulls, plug_in, after_pull=None,
+                      loss_timeout=15, open_timeout=20, stop_signal=signal.SIGINT)
 
 
 def main():
