@@ -38,7 +38,11 @@ public:
     void show() override { form_.showAtStart(); }
     void readStartError() override { form_.waitForFirstError(); }
     void endSession() override;
-    void unload() override { form_.endSession(); }
+    void unload() override {
+        // The lines still waiting for the list's next batch go in while the window is there.
+        form_.flushLog();
+        form_.endSession();
+    }
 
     [[nodiscard]] Form1& mainWindow() { return form_; }
 

@@ -42,6 +42,7 @@ public:
     void readStartError() override { window_.waitForFirstError(); }
     void endSession() override;
     void unload() override {
+        // The lines still waiting for the list's next batch go in while the window is there.
         listLines_.flush();
         window_.endSession();
     }

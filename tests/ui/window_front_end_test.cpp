@@ -7,7 +7,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QListWidgetItem>
 #include <QPushButton>
+#include <vector>
 
 #include "ui/options_dialog.h"
 #include "ui/ui_harness.h"
@@ -59,6 +61,21 @@ TEST_F(WindowFrontEndTest, AStopClosesTheOpenDialogAndEndsTheRun) {
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "the dialog's own loop ended";
     EXPECT_TRUE(front.mainWindow().isUnloaded());
     EXPECT_EQ(ends, 1) << "the run ends with the window's unload steps";
+}
+
+TEST_F(WindowFrontEndTest, LinesWaitingForTheListsNextBatchGoInAtTheUnload) {
+    const std::vector<LogLineSink*> sinks = front.logSinks();
+    ASSERT_FALSE(sinks.empty());
+    const int before = front.mainWindow().List1().count();
+    // Two lines within the list's least gap: the second waits for the gap's end.
+    sinks.front()->logLine("first");
+    front.mainWindow().flushLog();
+    sinks.front()->logLine("last before the close");
+    EXPECT_EQ(front.mainWindow().List1().count(), before + 1);
+    front.unload();
+    ASSERT_EQ(front.mainWindow().List1().count(), before + 2);
+    EXPECT_EQ(front.mainWindow().List1().item(before + 1)->text(),
+              QStringLiteral("last before the close"));
 }
 
 }  // namespace
